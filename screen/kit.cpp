@@ -1,0 +1,177 @@
+#include "screen/kit.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "screen/keys.h"
+#include "screen/line_editor.h"
+#include "screen/program_exit.h"
+
+namespace talveron {
+namespace {
+
+constexpr int kRepaintIntervalMs = 33;  // about 30 repaints a second during long work
+constexpr int kPollWaitMs = 10;         // an empty poll rests this long instead of spinning
+
+}  // namespace
+
+void Kit::setColors(int foreground, int background, int border) {
+  screen_.setColors(foreground, background);
+  screen_.setBorder(border);
+}
+
+void Kit::drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right) {
+  moveCursor(row, column);
+  std::string edge(static_cast<size_t>(bars) + 2, static_cast<char>(kBar));
+  edge.front() = static_cast<char>(left);
+  edge.back() = static_cast<char>(right);
+  writeLine(edge);
+}
+
+void Kit::present() {
+  terminal_.present(screen_, cursorVisible_);
+  lastPresent_ = terminal_.monotonicMilliseconds();
+}
+
+void Kit::checkSignal() {
+  if (const int signal = terminal_.pendingSignal()) throw TerminationRequest{signal};
+}
+
+void Kit::tick() {
+  checkSignal();
+  if (terminal_.monotonicMilliseconds() - lastPresent_ >= kRepaintIntervalMs) present();
+}
+
+void Kit::pause(int milliseconds) {
+  present();
+  terminal_.sleepFor(milliseconds);
+  checkSignal();
+}
+
+std::string Kit::pollKey() {
+  checkSignal();
+  present();
+  std::string key = terminal_.readKey(kPollWaitMs);
+  checkSignal();
+  return key;
+}
+
+std::string Kit::waitKey() {
+  checkSignal();
+  present();
+  for (;;) {
+    std::string key = terminal_.readKey(-1);
+    checkSignal();
+    if (!key.empty()) return key;
+  }
+}
+
+void Kit::waitForEnter() {
+  while (waitKey() != keys::kEnter) {
+  }
+}
+
+void Kit::waitForKeyIn(std::string_view accepted) {
+  for (;;) {
+    const std::string key = waitKey();
+    if (key.size() == 1 && accepted.find(key[0]) != std::string_view::npos) return;
+  }
+}
+
+std::string Kit::clockText() {
+  const TimeOfDay t = terminal_.timeOfDay();
+  int total = t.hours * 3600 + t.minutes * 60 + t.seconds + (t.milliseconds >= 500 ? 1 : 0);
+  total %= 24 * 3600;
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", total / 3600, total / 60 % 60, total % 60);
+  return text;
+}
+
+void Kit::showEntry(int& startRow, int startColumn, const std::string& shown,
+                    size_t previousLength, size_t position) {
+  const int top = screen_.viewportTop();
+  const int bottom = screen_.viewportBottom();
+  screen_.moveCursor(std::max(startRow, 1), startColumn);
+  const uint64_t scrollsBefore = screen_.scrolls();
+  for (const char c : shown) screen_.put(static_cast<uint8_t>(c));
+  for (size_t i = shown.size(); i < previousLength; ++i) screen_.put(' ');
+  startRow -= static_cast<int>(screen_.scrolls() - scrollsBefore);
+  // The edit position, counted from column 1 of the entry's first row.
+  const int offset = startColumn - 1 + static_cast<int>(position);
+  int row = startRow + offset / kColumns;
+  while (row > bottom && startRow >= top && startRow <= bottom) {
+    screen_.moveCursor(bottom, 1);
+    screen_.lineEnd();
+    --startRow;
+    --row;
+  }
+  screen_.moveCursor(std::clamp(row, 1, kRows), offset % kColumns + 1);
+}
+
+std::string Kit::editLine(Echo echo) {
+  int startRow = screen_.row();
+  const int startColumn = screen_.column();
+  LineEditor editor;
+  size_t shownLength = 0;
+  cursorVisible_ = true;
+  showEntry(startRow, startColumn, "", 0, 0);
+  for (;;) {
+    const LineEditor::Outcome outcome = editor.apply(waitKey());
+    if (outcome == LineEditor::Outcome::kEnter) break;
+    if (outcome == LineEditor::Outcome::kBell) {
+      beep();
+      continue;
+    }
+    if (outcome == LineEditor::Outcome::kBreak) {
+      writeUnfitted(screen_, "*Break*");
+      cursorVisible_ = false;
+      present();
+      throw ProgramExit{130};
+    }
+    const std::string& text = editor.text();
+    const std::string shown = echo == Echo::kMasked ? std::string(text.size(), '*') : text;
+    showEntry(startRow, startColumn, shown, shownLength, editor.position());
+    shownLength = shown.size();
+  }
+  // ENTER: the cursor goes to column 1 of the row below the entry. An entry that ends in
+  // column 80 leaves the cursor past the end, so the line end moves down one row only.
+  const int end = startColumn - 1 + static_cast<int>(editor.text().size());
+  if (end > 0 && end % kColumns == 0) {
+    screen_.moveCursor(std::clamp(startRow + end / kColumns - 1, 1, kRows), kColumns + 1);
+  } else {
+    screen_.moveCursor(std::clamp(startRow + end / kColumns, 1, kRows), end % kColumns + 1);
+  }
+  screen_.lineEnd();
+  cursorVisible_ = false;
+  return editor.text();
+}
+
+std::string Kit::readLine(std::string_view prompt, Echo echo) {
+  writeUnfitted(screen_, prompt);
+  return editLine(echo);
+}
+
+std::string Kit::readText(std::string_view prompt, bool questionMark, Echo echo) {
+  for (;;) {
+    writeUnfitted(screen_, prompt);
+    if (questionMark) writeUnfitted(screen_, "? ");
+    const std::optional<std::string> value = parseTextEntry(editLine(echo));
+    if (value) return *value;
+    screen_.lineEnd();
+    writeLine("Redo from start");
+  }
+}
+
+float Kit::readNumber(std::string_view prompt, bool questionMark) {
+  for (;;) {
+    writeUnfitted(screen_, prompt);
+    if (questionMark) writeUnfitted(screen_, "? ");
+    const NumberEntry entry = parseNumberEntry(editLine(Echo::kPlain));
+    if (entry.verdict == ValueVerdict::kAccepted) return entry.value;
+    screen_.lineEnd();
+    if (entry.verdict == ValueVerdict::kOverflow) writeLine("Overflow");
+    writeLine("Redo from start");
+  }
+}
+
+}  // namespace talveron

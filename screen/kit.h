@@ -1,0 +1,86 @@
+// The screen kit: the console operations every screen is drawn with, on top of the screen model
+// and a terminal backend. The text operations here act on the screen; the same free functions of
+// text_writer.h act on output channels.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "screen/number_format.h"
+#include "screen/number_parse.h"
+#include "screen/screen_model.h"
+#include "screen/terminal.h"
+
+namespace talveron {
+
+// Frame characters of code page 437.
+inline constexpr uint8_t kTopLeft = 201;
+inline constexpr uint8_t kTopRight = 187;
+inline constexpr uint8_t kBottomLeft = 200;
+inline constexpr uint8_t kBottomRight = 188;
+inline constexpr uint8_t kBar = 205;
+inline constexpr uint8_t kSide = 186;
+
+// How a typed entry is echoed: as typed, or as one "*" per character (passwords).
+enum class Echo { kPlain, kMasked };
+
+class Kit {
+ public:
+  explicit Kit(Terminal& terminal) : terminal_(terminal) {}
+
+  ScreenModel& screen() { return screen_; }
+  const ScreenModel& screen() const { return screen_; }
+  Terminal& terminal() { return terminal_; }
+
+  // Colours and layout.
+  void setColors(int foreground, int background) { screen_.setColors(foreground, background); }
+  void setColors(int foreground, int background, int border);
+  void clearScreen() { screen_.clear(); }
+  void setTextViewport(int top, int bottom) { screen_.setViewport(top, bottom); }
+  void moveCursor(int row, int column) { screen_.moveCursor(row, column); }
+
+  // Text on the screen.
+  void writeText(std::string_view text) { talveron::writeText(screen_, text); }
+  void writeLine(std::string_view text = {}) { talveron::writeLine(screen_, text); }
+  void writeNumber(float value) { talveron::writeNumber(screen_, value); }
+  void padTo(int column) { talveron::padTo(screen_, column); }
+  void writeSpaces(int count) { talveron::writeSpaces(screen_, count); }
+  void writeCharacter(uint8_t character) { writeText(std::string(1, static_cast<char>(character))); }
+  // One edge of a frame at (row, column): a corner, `bars` double bars, a corner, a line end.
+  void drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right);
+
+  // Keyboard.
+  std::string pollKey();            // at once; the empty text when no key is waiting
+  std::string waitKey();            // the next key, however long it takes (never spins)
+  void waitForEnter();              // drops keys until ENTER
+  void waitForKeyIn(std::string_view accepted);  // drops keys until one of the one-character keys
+
+  // Typed entries.
+  std::string readLine(std::string_view prompt, Echo echo = Echo::kPlain);
+  std::string readText(std::string_view prompt, bool questionMark = false,
+                       Echo echo = Echo::kPlain);
+  float readNumber(std::string_view prompt, bool questionMark = false);
+
+  // Bell, clock, pauses and repaints.
+  void beep() { terminal_.beep(); }
+  std::string clockText();
+  void pause(int milliseconds);
+  // Called during long work: repaints at most about 30 times a second and notices signals.
+  void tick();
+  void present();
+
+ private:
+  // Reads the edited line after the prompt has been written; the cursor ends on column 1 of the
+  // row below the entry.
+  std::string editLine(Echo echo);
+  void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
+                 size_t position);
+  void checkSignal();
+
+  Terminal& terminal_;
+  ScreenModel screen_;
+  bool cursorVisible_ = false;
+  int64_t lastPresent_ = 0;
+};
+
+}  // namespace talveron

@@ -1,0 +1,183 @@
+#include "screen/kit.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/keys.h"
+#include "screen/program_exit.h"
+#include "screen/scripted_terminal.h"
+#include "tests/support/screen_fixture.h"
+
+namespace talveron {
+namespace {
+
+using testing::rowText;
+using testing::textAt;
+
+class KitTest : public ::testing::Test {
+ protected:
+  ScriptedTerminal terminal;
+  Kit kit{terminal};
+};
+
+TEST_F(KitTest, ReadLineEchoesAndMovesBelowTheEntry) {
+  kit.setColors(14, 4);
+  kit.moveCursor(12, 7);
+  terminal.type("A:\\\r");
+  EXPECT_EQ(kit.readLine("Path: "), "A:\\");
+  EXPECT_EQ(textAt(kit.screen(), 12, 7, 9), "Path: A:\\");
+  EXPECT_EQ(kit.screen().cell(12, 13), (Cell{'A', 14, 4}));
+  EXPECT_EQ(kit.screen().row(), 13);
+  EXPECT_EQ(kit.screen().column(), 1);
+}
+
+TEST_F(KitTest, ReadLineKeepsEverythingTyped) {
+  terminal.type("  \"a\", b  \r");
+  EXPECT_EQ(kit.readLine(""), "  \"a\", b  ");
+}
+
+TEST_F(KitTest, EntryEndingInColumnEightyLeavesNoBlankRow) {
+  kit.moveCursor(3, 71);
+  terminal.type("0123456789\r");
+  kit.readLine("");
+  EXPECT_EQ(kit.screen().row(), 4);
+  kit.moveCursor(6, 71);
+  terminal.type("0123456789X\r");
+  kit.readLine("");
+  EXPECT_EQ(textAt(kit.screen(), 7, 1, 1), "X");
+  EXPECT_EQ(kit.screen().row(), 8);
+}
+
+TEST_F(KitTest, ShorterLineBlanksWhatItNoLongerCovers) {
+  kit.moveCursor(5, 1);
+  terminal.type("abcdef");
+  terminal.addKeys({"\b", "\b", keys::extended(keys::kHome), keys::extended(keys::kDelete), "\r"});
+  EXPECT_EQ(kit.readLine("> "), "bcd");
+  EXPECT_EQ(textAt(kit.screen(), 5, 1, 9), "> bcd    ");
+}
+
+TEST_F(KitTest, LongEntryAtTheBottomScrollsTheViewport) {
+  kit.moveCursor(24, 1);
+  terminal.type(std::string(100, 'q') + "\r");
+  EXPECT_EQ(kit.readLine("p"), std::string(100, 'q'));
+  // The wrap scrolls once and ENTER, on the bottom row, once more.
+  EXPECT_EQ(rowText(kit.screen(), 22), "p" + std::string(79, 'q'));
+  EXPECT_EQ(textAt(kit.screen(), 23, 1, 22), std::string(21, 'q') + " ");
+  EXPECT_EQ(rowText(kit.screen(), 24), std::string(80, ' '));
+  EXPECT_EQ(kit.screen().row(), 24);
+}
+
+TEST_F(KitTest, MaskedEchoShowsAsterisks) {
+  kit.moveCursor(12, 7);
+  terminal.type("se\"cret\r");
+  EXPECT_EQ(kit.readLine("Enter password: ", Echo::kMasked), "se\"cret");
+  EXPECT_EQ(textAt(kit.screen(), 12, 7, 24), "Enter password: ******* ");
+}
+
+TEST_F(KitTest, RefusedTextSkipsARowAndPromptsAgainInColumnOne) {
+  kit.moveCursor(10, 20);
+  terminal.type("a,b\r  ok  \r");
+  EXPECT_EQ(kit.readText("Name: "), "ok");
+  EXPECT_EQ(textAt(kit.screen(), 10, 20, 9), "Name: a,b");
+  EXPECT_EQ(rowText(kit.screen(), 11), std::string(80, ' '));
+  EXPECT_EQ(textAt(kit.screen(), 12, 1, 16), "Redo from start ");
+  EXPECT_EQ(textAt(kit.screen(), 13, 1, 11), "Name:   ok ");
+  EXPECT_EQ(kit.screen().row(), 14);
+}
+
+TEST_F(KitTest, QuestionMarkFollowsThePromptWhenAsked) {
+  kit.moveCursor(1, 1);
+  terminal.type("\r");
+  kit.readText("FILE NOT FOUND. NEW FILE NAME", true);
+  EXPECT_EQ(textAt(kit.screen(), 1, 1, 32), "FILE NOT FOUND. NEW FILE NAME?  ");
+  kit.moveCursor(5, 1);
+  terminal.type("\r");
+  kit.readText("Enter Drive & Path for Data File: ");
+  EXPECT_EQ(textAt(kit.screen(), 5, 1, 36), "Enter Drive & Path for Data File:   ");
+}
+
+TEST_F(KitTest, NumberOverflowShowsItsRowBeforeRedo) {
+  kit.moveCursor(11, 14);
+  terminal.type("1E39\r$5\r 25 \r");
+  EXPECT_EQ(kit.readNumber("$"), 25);
+  EXPECT_EQ(textAt(kit.screen(), 11, 14, 5), "$1E39");
+  EXPECT_EQ(textAt(kit.screen(), 13, 1, 9), "Overflow ");
+  EXPECT_EQ(textAt(kit.screen(), 14, 1, 16), "Redo from start ");
+  EXPECT_EQ(textAt(kit.screen(), 15, 1, 3), "$$5");
+  EXPECT_EQ(textAt(kit.screen(), 17, 1, 15), "Redo from start");
+  EXPECT_EQ(textAt(kit.screen(), 18, 1, 5), "$ 25 ");
+}
+
+TEST_F(KitTest, EmptyNumberIsZero) {
+  terminal.type("\r");
+  EXPECT_EQ(kit.readNumber(""), 0);
+}
+
+TEST_F(KitTest, BellForRefusedKeys) {
+  terminal.addKeys({keys::extended(keys::kUp), "a", "\r"});
+  EXPECT_EQ(kit.readLine(""), "a");
+  EXPECT_EQ(terminal.beeps(), 1);
+}
+
+TEST_F(KitTest, CtrlCInAnEntryWritesBreakAndEnds) {
+  kit.moveCursor(3, 1);
+  terminal.type("ab\x03");
+  try {
+    kit.readLine("> ");
+    FAIL() << "no exit";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 130);
+  }
+  EXPECT_EQ(textAt(kit.screen(), 3, 1, 11), "> ab*Break*");
+}
+
+TEST_F(KitTest, ClockRoundsToTheNearestSecond) {
+  const struct {
+    TimeOfDay time;
+    const char* text;
+  } cases[] = {
+      {{13, 5, 9, 620}, "13:05:10"},
+      {{13, 5, 9, 499}, "13:05:09"},
+      {{23, 59, 59, 500}, "00:00:00"},
+      {{0, 0, 0, 0}, "00:00:00"},
+      {{9, 59, 59, 700}, "10:00:00"},
+  };
+  for (const auto& c : cases) {
+    terminal.setTime(c.time);
+    EXPECT_EQ(kit.clockText(), c.text);
+  }
+}
+
+TEST_F(KitTest, PollKeyGivesTwoCharactersForKeysWithoutOne) {
+  terminal.addKeys({keys::extended(keys::kUp), "7"});
+  const std::string arrow = kit.pollKey();
+  ASSERT_EQ(arrow.size(), 2u);
+  EXPECT_EQ(arrow[0], '\0');
+  EXPECT_EQ(numericValue(arrow), 0);
+  EXPECT_EQ(numericValue(kit.pollKey()), 7);
+}
+
+TEST_F(KitTest, WaitForEnterDropsOtherKeys) {
+  terminal.addKeys({"a", keys::kEscape, "\r", "b"});
+  kit.waitForEnter();
+  EXPECT_EQ(terminal.keysLeft(), 1u);
+}
+
+TEST_F(KitTest, SignalDuringAWaitEndsTheRun) {
+  terminal.raiseSignal(15);
+  EXPECT_THROW(kit.waitKey(), TerminationRequest);
+}
+
+TEST_F(KitTest, FrameLineSpansCornerBarsCorner) {
+  kit.setColors(14, 4);
+  kit.drawFrameLine(5, 12, kTopLeft, 54, kTopRight);
+  EXPECT_EQ(kit.screen().cell(5, 12).character, kTopLeft);
+  EXPECT_EQ(kit.screen().cell(5, 13).character, kBar);
+  EXPECT_EQ(kit.screen().cell(5, 66).character, kBar);
+  EXPECT_EQ(kit.screen().cell(5, 67).character, kTopRight);
+  EXPECT_EQ(kit.screen().cell(5, 68).character, ' ');
+  EXPECT_EQ(kit.screen().row(), 6);
+  EXPECT_EQ(kit.screen().column(), 1);
+}
+
+}  // namespace
+}  // namespace talveron

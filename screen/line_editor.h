@@ -1,0 +1,38 @@
+// The editing rules of a typed entry, apart from any screen: overwrite by default, Ins to insert,
+// Backspace, Del, cursor and word moves, Ctrl+End, ESCAPE, Tab, and the 255-character limit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talveron {
+
+class LineEditor {
+ public:
+  static constexpr size_t kMaxLength = 255;
+
+  enum class Outcome {
+    kEdited,  // the key was taken (the line or the position may have changed)
+    kBell,    // the key was refused; sound the bell
+    kEnter,   // ENTER: the entry is complete
+    kBreak,   // Ctrl+C: the program is to stop
+  };
+
+  Outcome apply(std::string_view key);
+
+  const std::string& text() const { return text_; }
+  size_t position() const { return position_; }
+  bool inserting() const { return inserting_; }
+
+ private:
+  Outcome applyExtended(unsigned char scan);
+  Outcome type(char character);
+  Outcome insertTab();
+  static bool isWordCharacter(char c);
+
+  std::string text_;
+  size_t position_ = 0;
+  bool inserting_ = false;
+};
+
+}  // namespace talveron

@@ -1,0 +1,29 @@
+// The terminal backend on ncursesw: paints the screen model (only the cells that changed), shows
+// code page 437 bytes as their glyphs, and turns key presses into the kit's key texts.
+#pragma once
+
+#include <memory>
+
+#include "screen/terminal.h"
+
+namespace talveron {
+
+class NcursesTerminal : public Terminal {
+ public:
+  NcursesTerminal();
+  ~NcursesTerminal() override;  // gives the terminal back as it was
+
+  void present(const ScreenModel& screen, bool cursorVisible) override;
+  std::string readKey(int timeoutMs) override;
+  void beep() override;
+  void sleepFor(int milliseconds) override;
+  TimeOfDay timeOfDay() override;
+  int64_t monotonicMilliseconds() override;
+  int pendingSignal() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace talveron

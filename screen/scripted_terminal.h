@@ -1,0 +1,55 @@
+// A terminal without a terminal, for tests: keys come from a script, the clock is set by hand,
+// pauses take no time, and beeps and repaints are counted. When the script runs out, reading a
+// key throws ScriptExhausted, which ends the run under test.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "screen/terminal.h"
+
+namespace talveron {
+
+struct ScriptExhausted {};
+
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal() = default;
+
+  // Each text is one key ("\r", "a", keys::extended(keys::kLeft)).
+  void addKeys(std::initializer_list<std::string> keys);
+  // Each character of the text is one key; "\r" included.
+  void type(std::string_view text);
+  size_t keysLeft() const { return keys_.size(); }
+
+  void present(const ScreenModel&, bool) override { ++presents_; }
+  std::string readKey(int timeoutMs) override;
+  void beep() override { ++beeps_; }
+  void sleepFor(int milliseconds) override;
+  TimeOfDay timeOfDay() override { return time_; }
+  int64_t monotonicMilliseconds() override { return clockMs_; }
+  int pendingSignal() override { return signal_; }
+
+  void setTime(TimeOfDay time) { time_ = time; }
+  void raiseSignal(int signal) { signal_ = signal; }
+  // Ends the run (ScriptExhausted) at the given pause, to look at a screen mid-way.
+  void stopAtPause(int count) { stopAtPause_ = count; }
+  int beeps() const { return beeps_; }
+  int presents() const { return presents_; }
+  int64_t pausedMs() const { return pausedMs_; }
+
+ private:
+  std::deque<std::string> keys_;
+  TimeOfDay time_{12, 0, 0, 0};
+  int64_t clockMs_ = 0;
+  int64_t pausedMs_ = 0;
+  int beeps_ = 0;
+  int presents_ = 0;
+  int signal_ = 0;
+  int pauses_ = 0;
+  int stopAtPause_ = 0;
+};
+
+}  // namespace talveron

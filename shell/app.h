@@ -1,0 +1,41 @@
+// The program's one context object: the screen kit, the file and device layer, and every value
+// that lives for the whole run.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "screen/kit.h"
+#include "shell/channel.h"
+#include "shell/os.h"
+#include "shell/recovery.h"
+
+namespace talveron {
+
+// Where the printers and serial ports go on this machine, read once at start.
+struct DeviceSettings {
+  std::array<std::string, 3> printers{"/dev/lp0", "/dev/lp1", "/dev/lp2"};
+  std::array<std::string, 2> serialPorts{"/dev/ttyS0", "/dev/ttyS1"};
+
+  // TALVERON_LPT1..3 and TALVERON_COM1..2 override the defaults.
+  static DeviceSettings fromEnvironment();
+};
+
+inline constexpr int kMaxCards = 50;
+
+struct App {
+  App(Kit& kit, Os& os, DeviceSettings devices)
+      : kit(kit), os(os), recovery(kit), devices(std::move(devices)) {}
+
+  Kit& kit;
+  Os& os;
+  Recovery recovery;
+  DeviceSettings devices;
+  Channels channels;
+
+  std::string dataPath;  // typed once at start-up, never empty afterwards
+  std::string creditLinePattern;
+  std::string annualFeePattern;
+};
+
+}  // namespace talveron

@@ -1,0 +1,105 @@
+#include "shell/device_error.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace talveron {
+namespace {
+
+struct CodeMessage {
+  int code;
+  RecoveryMessage message;
+};
+
+constexpr std::string_view kDeviceNotReady = "DEVICE NOT READY. FIX AND PRESS ENTER.";
+constexpr std::string_view kBadDisk = "BAD DISK. REPLACE AND PRESS ENTER.";
+constexpr std::string_view kDiskFullText = "DISK FULL. REPLACE AND PRESS ENTER.";
+
+constexpr std::array<CodeMessage, 11> kMessages = {{
+    {kDeviceTimeout, {kDeviceNotReady, false}},
+    {kDeviceFault, {kDeviceNotReady, false}},
+    {kOutOfPaper, {kDeviceNotReady, false}},
+    {kFileNotFound, {"FILE NOT FOUND. NEW FILE NAME", true}},
+    {kDeviceIoError, {kBadDisk, false}},
+    {kDiskFull, {kDiskFullText, false}},
+    {kBadFileName, {"BAD FILE NAME. NEW FILE NAME", true}},
+    {kTooManyFiles, {kDiskFullText, false}},
+    {kPermissionDenied, {"DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", false}},
+    {kDiskNotReady, {"DISK NOT READY. FIX AND PRESS ENTER.", false}},
+    {kDiskMediaError, {kBadDisk, false}},
+}};
+
+}  // namespace
+
+int fileErrorCode(int systemError) {
+  switch (systemError) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EISDIR:
+    case ENOTDIR:
+    case EILSEQ:
+      return kBadFileName;
+    case ENOSPC:
+    case EDQUOT:
+      return kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kPermissionDenied;
+    case EIO:
+      return kDeviceIoError;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return kDiskNotReady;
+    default:
+      return 0;
+  }
+}
+
+DeviceError systemFailure(DeviceKind kind, std::string_view operation, std::string_view target,
+                          int systemError) {
+  DeviceError error{0, std::string(operation), std::string(target), systemError};
+  switch (kind) {
+    case DeviceKind::kFile:
+      error.code = fileErrorCode(systemError);
+      break;
+    case DeviceKind::kPrinter:
+      if (operation == "open") {
+        error.code = kDeviceTimeout;
+      } else {
+        error.code = systemError == ENOSPC ? kOutOfPaper : kDeviceFault;
+      }
+      break;
+    case DeviceKind::kModem:
+      // A port that is not there ends the program; any other trouble is a device fault.
+      error.code = (operation == "open" && (systemError == ENOENT || systemError == ENODEV ||
+                                            systemError == ENXIO))
+                       ? 0
+                       : kDeviceFault;
+      break;
+  }
+  return error;
+}
+
+std::optional<RecoveryMessage> recoveryMessage(int code) {
+  for (const CodeMessage& entry : kMessages) {
+    if (entry.code == code) return entry.message;
+  }
+  return std::nullopt;
+}
+
+std::string fatalReport(const DeviceError& error) {
+  std::string report = "talveron: cannot " + error.operation + " " + error.target;
+  if (error.systemError != 0) report += ": " + std::string(std::strerror(error.systemError));
+  if (error.code != 0) report += " (error code " + std::to_string(error.code) + ")";
+  return report;
+}
+
+}  // namespace talveron

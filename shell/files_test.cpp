@@ -1,0 +1,165 @@
+#include "shell/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
+
+namespace talveron {
+namespace {
+
+using testing::Harness;
+using testing::textAt;
+
+std::string readAll(InputFile& file) {
+  std::string out;
+  for (int b = file.get(); b >= 0; b = file.get()) out += static_cast<char>(b);
+  return out;
+}
+
+std::string appendTo(Harness& h, const std::string& before, const std::string& added) {
+  h.writeFile("MDX.DAT", before);
+  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  if (!added.empty()) file->write(added);
+  file->close();
+  return h.readFile("MDX.DAT");
+}
+
+TEST(InputFile, ReadsEveryByteOfALargeFile) {
+  Harness h;
+  std::string bytes;
+  for (int i = 0; i < 700000; ++i) bytes += static_cast<char>(i % 256);
+  h.writeFile("big", bytes);
+  auto file = InputFile::open(h.os, h.app.recovery, h.path("big"));
+  EXPECT_EQ(readAll(*file), bytes);
+  EXPECT_EQ(file->peek(), -1);
+}
+
+TEST(InputFile, MissingFileAsksForANewNameAndTriesAgain) {
+  Harness h;
+  h.writeFile("MDX.DAT", "x");
+  h.os.failNext("open", ENOENT, 1);  // as if the right disk were put in while the message waits
+  h.terminal.type("\r");             // ENTER alone tries the same name again
+  h.kit.moveCursor(12, 1);
+  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  EXPECT_EQ(textAt(h.screen(), 12, 1, 31), "FILE NOT FOUND. NEW FILE NAME? ");
+  EXPECT_EQ(readAll(*file), "x");
+}
+
+TEST(InputFile, ReadErrorIsRetriedWithoutLosingBytes) {
+  Harness h;
+  h.writeFile("MDX.DAT", "abc");
+  h.terminal.type("\r");
+  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  h.os.failNext("read", EIO, 1);
+  EXPECT_EQ(readAll(*file), "abc");
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
+}
+
+TEST(OutputFile, AppendRules) {
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"empty file", "", "NEW\r\n"},
+      {"after a line end", "A\r\n", "A\r\nNEW\r\n"},
+      {"after a lone line feed", "A\n", "A\nNEW\r\n"},
+      {"after a missing line end", "A", "A\r\nNEW\r\n"},
+      {"over a trailing Ctrl+Z", "A\r\n\x1a", "A\r\nNEW\r\n"},
+      {"over the first Ctrl+Z near the end", "A\r\n\x1a\x1a junk", "A\r\nNEW\r\n"},
+      {"Ctrl+Z right after text", "A\x1a", "A\r\nNEW\r\n"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    EXPECT_EQ(appendTo(h, c.before, "NEW\r\n"), c.after) << c.name;
+  }
+}
+
+TEST(OutputFile, CtrlZFarFromTheEndIsData) {
+  Harness h;
+  const std::string before = "A\x1a" + std::string(200, 'x') + "\r\n";
+  EXPECT_EQ(appendTo(h, before, "NEW\r\n"), before + "NEW\r\n");
+}
+
+TEST(OutputFile, AppendingNothingLeavesTheFileAsItWas) {
+  Harness h;
+  EXPECT_EQ(appendTo(h, "A\x1a", ""), "A\x1a");
+}
+
+TEST(OutputFile, AppendCreatesAMissingFilePrivately) {
+  Harness h;
+  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  file->close();
+  struct stat status {};
+  ASSERT_EQ(::stat(h.path("MDX.DAT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  EXPECT_EQ(status.st_size, 0);
+}
+
+TEST(OutputFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
+  Harness h;
+  h.writeFile("MDX.DAT", "A\r\n");
+  h.terminal.type("\r\r");
+  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  file->write("B\r\n");
+  h.os.failNext("pwrite", ENOSPC, 1);
+  h.os.failNext("fsync", EIO, 1);
+  file->close();
+  EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\nB\r\n");
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+  EXPECT_EQ(textAt(h.screen(), 2, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
+}
+
+TEST(OutputFile, ReplaceKeepsTheOldFileUntilTheNewOneIsWhole) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0640);
+  {
+    auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
+    file->write("NEW\r\n");
+    EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+    // Dropped without closing, as when the program is ended half-way.
+  }
+  EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()),
+                          std::filesystem::directory_iterator()),
+            1);
+  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
+  file->write("NEW\r\n");
+  file->close();
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  struct stat status {};
+  ::stat(h.path("MDX.DAT").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);  // an existing file keeps its mode
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST(OutputFile, FailedRenameIsRetried) {
+  Harness h;
+  h.terminal.type("\r");
+  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
+  file->write("NEW\r\n");
+  h.os.failNext("rename", EROFS, 1);
+  file->close();
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 45), "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.");
+}
+
+TEST(DeleteFile, IsAStepUnderTheRecovery) {
+  Harness h;
+  h.writeFile("MDX.ENC", "x");
+  h.terminal.type("\r");
+  h.os.failNext("unlink", EACCES, 1);
+  deleteFile(h.os, h.app.recovery, h.path("MDX.ENC"));
+  EXPECT_FALSE(h.exists("MDX.ENC"));
+}
+
+}  // namespace
+}  // namespace talveron

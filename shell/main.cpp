@@ -1,0 +1,50 @@
+// Program entry: no arguments are read. The terminal is set up, the program runs until it ends
+// by menu choice 8, Ctrl+C in an entry, a termination signal or a fatal error, and the terminal
+// is given back before anything is printed.
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "screen/kit.h"
+#include "screen/ncurses_terminal.h"
+#include "screen/program_exit.h"
+#include "shell/app.h"
+#include "shell/os.h"
+#include "shell/program.h"
+#include "shell/signals.h"
+
+int main() {
+  using namespace talveron;
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  installSignalHandlers();
+  const DeviceSettings devices = DeviceSettings::fromEnvironment();
+
+  int status = 0;
+  int signal = 0;
+  std::string report;
+  {
+    NcursesTerminal terminal;
+    Os os;
+    Kit kit(terminal);
+    App app(kit, os, devices);
+    try {
+      runProgram(app);
+    } catch (const ProgramExit& exit) {
+      status = exit.status;
+      kit.present();
+    } catch (const TerminationRequest& request) {
+      signal = request.signal;
+    } catch (const FatalError& fatal) {
+      report = fatal.report;
+      status = 1;
+    }
+  }
+  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (signal != 0) {
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  return status;
+}

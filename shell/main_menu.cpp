@@ -1,0 +1,98 @@
+#include "shell/main_menu.h"
+
+#include <string_view>
+
+#include "screen/program_exit.h"
+
+namespace talveron {
+namespace {
+
+struct MenuLine {
+  int row;
+  int column;
+  std::string_view text;
+};
+
+constexpr MenuLine kMenuLines[] = {
+    {3, 34, "*** MENU ***"},
+    {5, 24, "1 - Display Credit Card List"},
+    {7, 24, "2 - Display Specific Record's Data"},
+    {9, 24, "3 - Create/Add Credit Card Data"},
+    {11, 24, "4 - Change Credit Card Data"},
+    {13, 24, "5 - Report Lost or Damaged Cards"},
+    {15, 24, "6 - Delete Credit Card"},
+    {17, 24, "7 - Encode/Decode Data File"},
+    {19, 24, "8 - Exit Program"},
+    {21, 30, "Enter selection number:"},
+};
+
+const MenuLine* menuLineOn(int row) {
+  for (const MenuLine& line : kMenuLines) {
+    if (line.row == row) return &line;
+  }
+  return nullptr;
+}
+
+// Functions not built yet leave the screen as it is and go back to the menu.
+void notYetAvailable(App&) {}
+
+}  // namespace
+
+const MenuEntry kMenuFunctions[7] = {
+    {1, notYetAvailable}, {2, notYetAvailable}, {3, notYetAvailable}, {4, notYetAvailable},
+    {5, notYetAvailable}, {6, notYetAvailable}, {7, notYetAvailable},
+};
+
+void showMainMenu(Kit& kit) {
+  kit.clearScreen();
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(1, 12, kTopLeft, 54, kTopRight);
+  for (int row = 2; row <= 22; ++row) {
+    kit.moveCursor(row, 12);
+    kit.writeCharacter(kSide);
+    if (const MenuLine* line = menuLineOn(row)) {
+      kit.padTo(line->column);
+      kit.writeText(line->text);
+    }
+    kit.padTo(67);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+  }
+  kit.drawFrameLine(23, 12, kBottomLeft, 54, kBottomRight);
+  kit.setColors(kYellow, kBlack, kBlack);
+}
+
+int readMenuChoice(Kit& kit) {
+  for (;;) {
+    const float choice = numericValue(kit.waitKey());
+    if (choice >= 1 && choice <= 8) return static_cast<int>(choice);
+    kit.beep();
+  }
+}
+
+void returnToMenu(Kit& kit) {
+  kit.clearScreen();
+  kit.setColors(kYellow, kBlack, kBlack);
+}
+
+void exitProgram(App& app) {
+  app.channels.closeAll();
+  app.kit.setColors(kBrightWhite, kBlack, kBlack);
+  app.kit.clearScreen();
+  throw ProgramExit{0};
+}
+
+void runMainMenu(App& app) {
+  for (;;) {
+    showMainMenu(app.kit);
+    const int choice = readMenuChoice(app.kit);
+    if (choice == 8) exitProgram(app);
+    for (const MenuEntry& entry : kMenuFunctions) {
+      if (entry.choice == choice) entry.function(app);
+    }
+    // Every function ends by going back to the menu, whatever colours it left.
+    returnToMenu(app.kit);
+  }
+}
+
+}  // namespace talveron

@@ -1,0 +1,31 @@
+// Every system call the program makes on files and devices goes through this seam, so that
+// tests can make any call fail a set number of times. Calls return -1 and set errno on failure,
+// as the system calls do.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace talveron {
+
+class Os {
+ public:
+  virtual ~Os() = default;
+  virtual int open(const std::string& path, int flags, mode_t mode);
+  virtual ssize_t read(int fd, void* buffer, size_t count);
+  virtual ssize_t write(int fd, const void* buffer, size_t count);
+  virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
+  virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
+  virtual int ftruncate(int fd, off_t length);
+  virtual int fstat(int fd, struct stat* status);
+  virtual int fchmod(int fd, mode_t mode);
+  virtual int stat(const std::string& path, struct stat* status);
+  virtual int fsync(int fd);
+  virtual int close(int fd);
+  virtual int rename(const std::string& from, const std::string& to);
+  virtual int unlink(const std::string& path);
+};
+
+}  // namespace talveron

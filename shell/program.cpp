@@ -1,0 +1,15 @@
+#include "shell/program.h"
+
+#include "shell/main_menu.h"
+#include "shell/start_up.h"
+#include "shell/title.h"
+
+namespace talveron {
+
+void runProgram(App& app) {
+  showTitle(app.kit);
+  startUp(app);
+  runMainMenu(app);
+}
+
+}  // namespace talveron

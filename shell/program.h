@@ -1,0 +1,10 @@
+// The whole run: title, start-up and the main menu.
+#pragma once
+
+#include "shell/app.h"
+
+namespace talveron {
+
+[[noreturn]] void runProgram(App& app);
+
+}  // namespace talveron

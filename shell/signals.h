@@ -1,0 +1,22 @@
+// Signals: SIGTERM, SIGHUP and SIGINT are noted and end the program through the normal way out
+// (files closed, temporary files removed, terminal restored); a crash restores the terminal
+// modes before the default action runs.
+#pragma once
+
+#include <termios.h>
+
+namespace talveron {
+
+// Installs the handlers; call before the terminal is set up.
+void installSignalHandlers();
+
+// Remembers the terminal modes to put back if the program crashes.
+void rememberTerminalModes(const struct termios& modes);
+
+// The termination signal that has arrived, or 0.
+int pendingTerminationSignal();
+
+// A descriptor that becomes readable when a termination signal arrives, for poll().
+int terminationSignalFd();
+
+}  // namespace talveron

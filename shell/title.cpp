@@ -1,0 +1,48 @@
+#include "shell/title.h"
+
+#include <string>
+
+namespace talveron {
+namespace {
+
+constexpr int kRevealStepMs = 5;
+
+}  // namespace
+
+const TitleLine kTitleLines[5] = {
+    {11, " TALVERON "},
+    {13, "   Version 4.0  "},
+    {16, "   Your credit cards, and help when one is lost   "},
+    {18, "  Written by the TALVERON developers  "},
+    {22, "   Press SpaceBar to continue   "},
+};
+
+void revealLine(Kit& kit, std::string_view text, int row) {
+  const int half = static_cast<int>(text.size()) / 2;
+  for (int n = 1; n <= half; ++n) {
+    kit.moveCursor(row, 40 - n);
+    std::string step(text.substr(0, static_cast<size_t>(n)));
+    step += text.substr(text.size() - static_cast<size_t>(n));
+    kit.writeLine(step);
+    kit.pause(kRevealStepMs);
+  }
+}
+
+void showTitle(Kit& kit) {
+  kit.setColors(kYellow, kRed, kRed);
+  kit.clearScreen();
+  kit.drawFrameLine(5, 12, kTopLeft, 54, kTopRight);
+  for (int row = 6; row <= 18; ++row) {
+    kit.padTo(12);
+    kit.writeCharacter(kSide);
+    kit.padTo(67);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+  }
+  kit.drawFrameLine(19, 12, kBottomLeft, 54, kBottomRight);
+  for (const TitleLine& line : kTitleLines) revealLine(kit, line.text, line.row);
+  while (kit.waitKey() != " ") {
+  }
+}
+
+}  // namespace talveron

@@ -1,0 +1,87 @@
+#include "tests/support/faulty_os.h"
+
+#include <cerrno>
+
+namespace talveron::testing {
+
+void FaultyOs::failNext(std::string call, int error, int times, std::string pathPart) {
+  faults_.push_back({std::move(call), error, times, std::move(pathPart)});
+}
+
+int FaultyOs::calls(const std::string& call) const {
+  const auto found = calls_.find(call);
+  return found == calls_.end() ? 0 : found->second;
+}
+
+bool FaultyOs::trip(const std::string& call, const std::string& path) {
+  ++calls_[call];
+  for (Fault& fault : faults_) {
+    if (fault.call != call || fault.times <= 0) continue;
+    if (!fault.pathPart.empty() && path.find(fault.pathPart) == std::string::npos) continue;
+    --fault.times;
+    ++failures_;
+    errno = fault.error;
+    return true;
+  }
+  return false;
+}
+
+std::string FaultyOs::pathOf(int fd) const {
+  const auto found = paths_.find(fd);
+  return found == paths_.end() ? std::string() : found->second;
+}
+
+int FaultyOs::open(const std::string& path, int flags, mode_t mode) {
+  if (trip("open", path)) return -1;
+  const int fd = Os::open(path, flags, mode);
+  if (fd >= 0) paths_[fd] = path;
+  return fd;
+}
+
+ssize_t FaultyOs::read(int fd, void* buffer, size_t count) {
+  if (trip("read", pathOf(fd))) return -1;
+  return Os::read(fd, buffer, count);
+}
+
+ssize_t FaultyOs::write(int fd, const void* buffer, size_t count) {
+  if (trip("write", pathOf(fd))) return -1;
+  return Os::write(fd, buffer, count);
+}
+
+ssize_t FaultyOs::pread(int fd, void* buffer, size_t count, off_t offset) {
+  if (trip("pread", pathOf(fd))) return -1;
+  return Os::pread(fd, buffer, count, offset);
+}
+
+ssize_t FaultyOs::pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  if (trip("pwrite", pathOf(fd))) return -1;
+  return Os::pwrite(fd, buffer, count, offset);
+}
+
+int FaultyOs::ftruncate(int fd, off_t length) {
+  if (trip("ftruncate", pathOf(fd))) return -1;
+  return Os::ftruncate(fd, length);
+}
+
+int FaultyOs::fsync(int fd) {
+  if (trip("fsync", pathOf(fd))) return -1;
+  return Os::fsync(fd);
+}
+
+int FaultyOs::close(int fd) {
+  ++calls_["close"];
+  paths_.erase(fd);
+  return Os::close(fd);
+}
+
+int FaultyOs::rename(const std::string& from, const std::string& to) {
+  if (trip("rename", to)) return -1;
+  return Os::rename(from, to);
+}
+
+int FaultyOs::unlink(const std::string& path) {
+  if (trip("unlink", path)) return -1;
+  return Os::unlink(path);
+}
+
+}  // namespace talveron::testing

@@ -1,0 +1,49 @@
+// The system seam with faults on demand: the next N calls of a kind (on a path that contains a
+// given text) fail with a given errno. Calls are counted, so tests can check what was retried.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/os.h"
+
+namespace talveron::testing {
+
+class FaultyOs : public Os {
+ public:
+  // Makes the next `times` calls named `call` ("open", "read", "pwrite", "write", "fsync",
+  // "rename", "unlink", "ftruncate") fail with `error`, on paths containing `pathPart`.
+  void failNext(std::string call, int error, int times = 1, std::string pathPart = "");
+  int calls(const std::string& call) const;
+  int failures() const { return failures_; }
+
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, size_t count) override;
+  ssize_t write(int fd, const void* buffer, size_t count) override;
+  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override;
+  ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override;
+  int ftruncate(int fd, off_t length) override;
+  int fsync(int fd) override;
+  int close(int fd) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+
+ private:
+  struct Fault {
+    std::string call;
+    int error;
+    int times;
+    std::string pathPart;
+  };
+  // True when the call is to fail now (errno is then set).
+  bool trip(const std::string& call, const std::string& path);
+  std::string pathOf(int fd) const;
+
+  std::vector<Fault> faults_;
+  std::map<std::string, int> calls_;
+  std::map<int, std::string> paths_;
+  int failures_ = 0;
+};
+
+}  // namespace talveron::testing

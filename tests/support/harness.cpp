@@ -1,0 +1,45 @@
+#include "tests/support/harness.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "screen/number_format.h"
+
+namespace talveron::testing {
+
+Harness::Harness() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "talveron-test-XXXXXX").string();
+  dir_ = ::mkdtemp(pattern.data());
+  app.dataPath = dir();
+  app.creditLinePattern = kCreditLinePattern;
+  app.annualFeePattern = kAnnualFeePattern;
+}
+
+Harness::~Harness() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+bool Harness::run(const std::function<void(App&)>& function) {
+  try {
+    function(app);
+    return true;
+  } catch (const ScriptExhausted&) {
+    return false;
+  }
+}
+
+std::string Harness::readFile(const std::string& name) const {
+  std::ifstream in(dir_ / name, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void Harness::writeFile(const std::string& name, const std::string& bytes) const {
+  std::ofstream(dir_ / name, std::ios::binary) << bytes;
+}
+
+}  // namespace talveron::testing

@@ -1,0 +1,42 @@
+// A whole program without a terminal: the scripted keyboard, the kit, a faulty-on-demand system
+// seam and the context object, with a fresh data directory for each test.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "screen/kit.h"
+#include "screen/scripted_terminal.h"
+#include "shell/app.h"
+#include "tests/support/faulty_os.h"
+
+namespace talveron::testing {
+
+class Harness {
+ public:
+  Harness();
+  ~Harness();
+
+  // Runs a function until it returns or the scripted keys run out; true when it returned.
+  bool run(const std::function<void(App&)>& function);
+
+  // The data directory, with a trailing "/", already set as the data path.
+  std::string dir() const { return dir_.string() + "/"; }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string readFile(const std::string& name) const;
+  void writeFile(const std::string& name, const std::string& bytes) const;
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+  const ScreenModel& screen() const { return kit.screen(); }
+
+  ScriptedTerminal terminal;
+  Kit kit{terminal};
+  FaultyOs os;
+  App app{kit, os, DeviceSettings{}};
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace talveron::testing
