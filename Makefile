@@ -33,12 +33,12 @@ FUZZ_SECONDS ?= 20
 fuzz:
 	@tools/install-deps fuzz
 	CXX=clang++ cmake -S . -B build-fuzz -DTALVERON_FUZZ=ON -DTALVERON_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined"
+	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
+# Speed and memory figures: Google Benchmark runs and the scripts that time the real binary.
 bench: all
-	$(BUILD)/talveron_bench
 	bench/run-all $(BUILD)
 
 format:

@@ -1,0 +1,99 @@
+// The real program in tmux: the title, the data path, the menu and the ways out.
+#include <csignal>
+#include <thread>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/tmux_session.h"
+
+namespace talveron::e2e {
+namespace {
+
+class ShellE2e : public E2eTest {
+ protected:
+  // Starts the program and goes through the title and the path prompt to the menu.
+  void reachMenu(TmuxSession& session) {
+    ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
+    session.press("Space");
+    ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
+    session.type("A:");
+    session.press("Enter");
+    ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  }
+};
+
+bool restored(const std::string& stty) {
+  return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;
+}
+
+TEST_F(ShellE2e, TitleMenuAndExit) {
+  TmuxSession session(dir());
+  ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
+  std::vector<std::string> rows = session.rows();
+  EXPECT_EQ(glyphsAt(rows, 5, 12, 3), "╔══");
+  EXPECT_EQ(glyphsAt(rows, 5, 66, 2), "═╗");
+  EXPECT_EQ(glyphsAt(rows, 11, 35, 10), " TALVERON ");
+  EXPECT_EQ(glyphsAt(rows, 19, 12, 1), "╚");
+  auto cells = session.cells();
+  EXPECT_EQ(cells[10][35].foreground, 14);
+  EXPECT_EQ(cells[10][35].background, 4);
+  EXPECT_EQ(cells[0][0].background, 4);  // the title screen is red all over
+
+  session.press("Enter");
+  session.press("Escape");
+  session.type("x");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
+
+  session.press("Space");
+  ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
+  session.type("A:");
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  rows = session.rows();
+  EXPECT_EQ(glyphsAt(rows, 1, 12, 1), "╔");
+  EXPECT_EQ(glyphsAt(rows, 5, 24, 28), "1 - Display Credit Card List");
+  EXPECT_EQ(glyphsAt(rows, 21, 30, 23), "Enter selection number:");
+  cells = session.cells();
+  EXPECT_EQ(cells[4][23].foreground, 14);
+  EXPECT_EQ(cells[4][23].background, 4);
+  EXPECT_EQ(cells[4][5].background, 0);
+
+  session.type("9");
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0) << session.picture();
+  EXPECT_TRUE(restored(session.sttyAfterExit()));
+}
+
+TEST_F(ShellE2e, TerminationSignalRestoresTheTerminal) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    TmuxSession session(dir());
+    reachMenu(session);
+    session.signal(signal);
+    EXPECT_EQ(session.waitForExit(), 128 + signal);
+    EXPECT_TRUE(restored(session.sttyAfterExit()));
+  }
+}
+
+TEST_F(ShellE2e, CtrlCInAnEntryEndsWithStatus130) {
+  TmuxSession session(dir());
+  ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
+  session.press("Space");
+  ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
+  session.type("A:");
+  session.press("C-c");
+  EXPECT_EQ(session.waitForExit(), 130) << session.picture();
+  EXPECT_TRUE(restored(session.sttyAfterExit()));
+}
+
+TEST_F(ShellE2e, EightColourTerminalStillShowsTheMenu) {
+  TmuxSession session(dir(), {{"TERM", "screen"}});
+  reachMenu(session);
+  const auto cells = session.cells();
+  EXPECT_EQ(cells[4][23].foreground, 14);  // bright yellow through bold
+  EXPECT_EQ(cells[4][23].background, 4);
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace talveron::e2e

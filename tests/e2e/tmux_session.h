@@ -1,0 +1,61 @@
+// The real binary in a private tmux server at 80x25: keys are sent as a person types them, and
+// the pane is read back as cells with their colours (SGR parsed token by token).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace talveron::e2e {
+
+struct PaneCell {
+  std::string glyph = " ";  // UTF-8
+  int foreground = 7;       // PC palette numbers
+  int background = 0;
+};
+
+class TmuxSession {
+ public:
+  // Starts the program in `workDir` with the given environment (TALVERON_* and TERM) and waits
+  // for its pane to exist. The exit status is written to a file when the program ends.
+  TmuxSession(const std::filesystem::path& workDir, std::map<std::string, std::string> env = {});
+  ~TmuxSession();
+
+  // Literal text, typed character by character.
+  void type(const std::string& text);
+  // tmux key names: "Enter", "Escape", "Space", "Left", "C-c", ...
+  void press(const std::string& key);
+
+  // The pane's rows as UTF-8 text (25 rows of up to 80 glyphs, trailing spaces kept).
+  std::vector<std::string> rows();
+  // Every cell with its colours.
+  std::vector<std::vector<PaneCell>> cells();
+
+  // Waits until the text is on the screen (anywhere, or on the row when row > 0).
+  bool waitForText(const std::string& text, int row = 0,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits for the program to end; its exit status, or -1 on time-out.
+  int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The program's process id (for CPU and memory figures).
+  int pid();
+  // The terminal settings after the program ended (stty -a), to check they were restored.
+  std::string sttyAfterExit();
+  // Sends a signal to the program.
+  void signal(int number);
+
+  // The rows as a readable picture, for failure messages.
+  std::string picture();
+
+ private:
+  std::string tmux(const std::string& arguments);
+
+  std::string server_;
+  std::filesystem::path dir_;
+};
+
+// The glyphs of a row from a 1-based column, for a count of cells.
+std::string glyphsAt(const std::vector<std::string>& rows, int row, int column, int count);
+
+}  // namespace talveron::e2e
