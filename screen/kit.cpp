@@ -108,10 +108,11 @@ void Kit::showEntry(int& startRow, int startColumn, const std::string& shown,
   screen_.moveCursor(std::clamp(row, 1, kRows), offset % kColumns + 1);
 }
 
-std::string Kit::editLine(Echo echo) {
+std::string Kit::editLine(Echo echo, std::string_view refused) {
   int startRow = screen_.row();
   const int startColumn = screen_.column();
   LineEditor editor;
+  editor.refuse(refused);
   size_t shownLength = 0;
   cursorVisible_ = true;
   showEntry(startRow, startColumn, "", 0, 0);
@@ -149,6 +150,11 @@ std::string Kit::editLine(Echo echo) {
 std::string Kit::readLine(std::string_view prompt, Echo echo) {
   writeUnfitted(screen_, prompt);
   return editLine(echo);
+}
+
+std::string Kit::readLineRefusing(std::string_view prompt, std::string_view refused) {
+  writeUnfitted(screen_, prompt);
+  return editLine(Echo::kPlain, refused);
 }
 
 std::string Kit::readText(std::string_view prompt, bool questionMark, Echo echo) {

@@ -57,6 +57,8 @@ class Kit {
 
   // Typed entries.
   std::string readLine(std::string_view prompt, Echo echo = Echo::kPlain);
+  // A typed line in which the given characters cannot be typed (each sounds the bell).
+  std::string readLineRefusing(std::string_view prompt, std::string_view refused);
   std::string readText(std::string_view prompt, bool questionMark = false,
                        Echo echo = Echo::kPlain);
   float readNumber(std::string_view prompt, bool questionMark = false);
@@ -72,7 +74,7 @@ class Kit {
  private:
   // Reads the edited line after the prompt has been written; the cursor ends on column 1 of the
   // row below the entry.
-  std::string editLine(Echo echo);
+  std::string editLine(Echo echo, std::string_view refused = {});
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
   void checkSignal();

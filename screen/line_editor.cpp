@@ -74,6 +74,7 @@ LineEditor::Outcome LineEditor::applyExtended(unsigned char scan) {
 }
 
 LineEditor::Outcome LineEditor::type(char c) {
+  if (refused_.find(c) != std::string_view::npos) return Outcome::kBell;
   if (!inserting_ && position_ < text_.size()) {
     text_[position_++] = c;
     return Outcome::kEdited;

@@ -18,6 +18,9 @@ class LineEditor {
     kBreak,   // Ctrl+C: the program is to stop
   };
 
+  // Characters that may not be typed into this entry; such a key sounds the bell.
+  void refuse(std::string_view characters) { refused_ = characters; }
+
   Outcome apply(std::string_view key);
 
   const std::string& text() const { return text_; }
@@ -31,6 +34,7 @@ class LineEditor {
   static bool isWordCharacter(char c);
 
   std::string text_;
+  std::string_view refused_;
   size_t position_ = 0;
   bool inserting_ = false;
 };

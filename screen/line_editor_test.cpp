@@ -79,6 +79,16 @@ TEST(LineEditor, OutcomesOfKeys) {
   EXPECT_EQ(editor.text(), "\xE9");
 }
 
+TEST(LineEditor, RefusedCharactersSoundTheBell) {
+  LineEditor editor;
+  editor.refuse("\"\x1a");
+  EXPECT_EQ(editor.apply("a"), LineEditor::Outcome::kEdited);
+  EXPECT_EQ(editor.apply("\""), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply("\x1a"), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply("b"), LineEditor::Outcome::kEdited);
+  EXPECT_EQ(editor.text(), "ab");
+}
+
 TEST(LineEditor, HoldsAtMost255Characters) {
   LineEditor editor;
   for (int i = 0; i < 255; ++i) ASSERT_EQ(editor.apply("x"), LineEditor::Outcome::kEdited);

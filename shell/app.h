@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "cardfile/card_record.h"
 #include "screen/kit.h"
 #include "shell/channel.h"
 #include "shell/os.h"
@@ -21,8 +22,6 @@ struct DeviceSettings {
   static DeviceSettings fromEnvironment();
 };
 
-inline constexpr int kMaxCards = 50;
-
 struct App {
   App(Kit& kit, Os& os, DeviceSettings devices)
       : kit(kit), os(os), recovery(kit), devices(std::move(devices)) {}
@@ -34,6 +33,7 @@ struct App {
   Channels channels;
 
   std::string dataPath;  // typed once at start-up, never empty afterwards
+  CardTable cards;
   std::string creditLinePattern;
   std::string annualFeePattern;
 };

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "cards/add_cards.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
@@ -39,7 +40,7 @@ void notYetAvailable(App&) {}
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
-    {1, notYetAvailable}, {2, notYetAvailable}, {3, notYetAvailable}, {4, notYetAvailable},
+    {1, notYetAvailable}, {2, notYetAvailable}, {3, addCards}, {4, notYetAvailable},
     {5, notYetAvailable}, {6, notYetAvailable}, {7, notYetAvailable},
 };
 

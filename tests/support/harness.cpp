@@ -7,6 +7,16 @@
 
 #include "screen/number_format.h"
 
+namespace talveron {
+
+void PrintTo(const CardRecord& card, std::ostream* out) {
+  *out << "{\"" << card.name << "\", \"" << card.account << "\", \"" << card.expires << "\", \""
+       << card.address << "\", \"" << card.cityStateZip << "\", \"" << card.phone << "\", "
+       << card.creditLine << ", " << card.annualFee << "}";
+}
+
+}  // namespace talveron
+
 namespace talveron::testing {
 
 Harness::Harness() {

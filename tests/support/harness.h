@@ -4,12 +4,20 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "screen/kit.h"
 #include "screen/scripted_terminal.h"
 #include "shell/app.h"
 #include "tests/support/faulty_os.h"
+
+namespace talveron {
+
+// Cards in test failures, field by field.
+void PrintTo(const CardRecord& card, std::ostream* out);
+
+}  // namespace talveron
 
 namespace talveron::testing {
 

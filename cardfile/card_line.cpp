@@ -1,0 +1,20 @@
+#include "cardfile/card_line.h"
+
+#include "screen/number_format.h"
+
+namespace talveron {
+
+void appendCardLine(std::string& out, const CardRecord& card) {
+  for (const std::string* text : {&card.name, &card.account, &card.expires, &card.address,
+                                  &card.cityStateZip, &card.phone}) {
+    out += '"';
+    out += *text;
+    out += "\",";
+  }
+  out += cardLineForm(card.creditLine);
+  out += ',';
+  out += cardLineForm(card.annualFee);
+  out += "\r\n";
+}
+
+}  // namespace talveron

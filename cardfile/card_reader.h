@@ -1,0 +1,43 @@
+// Reads cards from the data file field by field: quoted and unquoted texts, numbers by the
+// number rule, CR LF (or a lone LF) as line end, fields taken in sequence across lines, and a
+// Ctrl+Z as the end of the file. A quote left open ends at its line's end. A card cut short by the end of the file reads its missing
+// fields as empty texts and zeros.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "cardfile/card_record.h"
+#include "shell/files.h"
+
+namespace talveron {
+
+class CardReader : public Channel {
+ public:
+  explicit CardReader(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+
+  // True when no card is left: the end of the file, a Ctrl+Z, or only blanks and line ends
+  // before them (an empty last line is no card).
+  bool atEnd();
+  void readCard(CardRecord& card);
+  // The name alone, then the seven other fields of the same card.
+  void readName(CardRecord& card);
+  void readRest(CardRecord& card);
+
+  void close() override { file_->close(); }
+
+ private:
+  int peek() {
+    const int c = file_->peek();
+    return c == 26 ? -1 : c;
+  }
+  void skipSpaces();
+  void endField();
+  std::string readText();
+  float readNumber();
+
+  std::unique_ptr<InputFile> file_;
+  std::string scratch_;
+};
+
+}  // namespace talveron
