@@ -9,7 +9,25 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/tmux_session.h"
+
 namespace talveron::e2e {
+
+// Goes from the title through the path prompt to the main menu.
+inline void reachMenu(TmuxSession& session, const std::string& path = "A:") {
+  ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
+  session.press("Space");
+  ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
+  session.type(path);
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+}
+
+// Types a line and presses ENTER.
+inline void enter(TmuxSession& session, const std::string& text) {
+  if (!text.empty()) session.type(text);
+  session.press("Enter");
+}
 
 class E2eTest : public ::testing::Test {
  protected:

@@ -8,18 +8,7 @@
 namespace talveron::e2e {
 namespace {
 
-class ShellE2e : public E2eTest {
- protected:
-  // Starts the program and goes through the title and the path prompt to the menu.
-  void reachMenu(TmuxSession& session) {
-    ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
-    session.press("Space");
-    ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
-    session.type("A:");
-    session.press("Enter");
-    ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
-  }
-};
+class ShellE2e : public E2eTest {};
 
 bool restored(const std::string& stty) {
   return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;

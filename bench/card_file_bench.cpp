@@ -1,0 +1,94 @@
+// The card file at scale: reading a data file of 1,000,000 card lines through the card reader,
+// and appending 50 cards to it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cardfile/card_line.h"
+#include "cardfile/card_reader.h"
+#include "screen/kit.h"
+#include "screen/scripted_terminal.h"
+#include "shell/files.h"
+
+namespace {
+
+using namespace talveron;
+
+constexpr int kMillion = 1000000;
+
+CardRecord sampleCard(int i) {
+  return CardRecord{"Card " + std::to_string(i % 997), std::to_string(4000000000 + i), "11/91",
+                    "P.O. Box " + std::to_string(i % 1000), "Springfield, ST 00000",
+                    "800-555-0100", static_cast<float>(1000 + i % 9000), 20.5f};
+}
+
+// The million-card file, made once per run.
+const std::string& millionCardFile() {
+  static const std::string path = [] {
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("talveron-bench-" + std::to_string(getpid()) +
+                                                   ".DAT"))
+            .string();
+    std::ofstream out(file, std::ios::binary);
+    std::string chunk;
+    for (int i = 0; i < kMillion; ++i) {
+      appendCardLine(chunk, sampleCard(i));
+      if (chunk.size() > (1 << 20)) {
+        out << chunk;
+        chunk.clear();
+      }
+    }
+    out << chunk;
+    return file;
+  }();
+  return path;
+}
+
+struct Context {
+  ScriptedTerminal terminal;
+  Kit kit{terminal};
+  Recovery recovery{kit};
+  Os os;
+};
+
+void BM_ReadMillionCards(benchmark::State& state) {
+  const std::string& path = millionCardFile();
+  Context context;
+  for (auto _ : state) {
+    CardReader reader(InputFile::open(context.os, context.recovery, path));
+    CardRecord card;
+    int cards = 0;
+    while (!reader.atEnd()) {
+      reader.readCard(card);
+      ++cards;
+    }
+    reader.close();
+    if (cards != kMillion) state.SkipWithError("wrong card count");
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_ReadMillionCards)->Unit(benchmark::kMillisecond);
+
+void BM_AppendFiftyCards(benchmark::State& state) {
+  const std::string& path = millionCardFile();
+  Context context;
+  for (auto _ : state) {
+    auto file = OutputFile::open(context.os, context.recovery, path, WriteMode::kAppend);
+    for (int i = 0; i < 50; ++i) file->write(cardLine(sampleCard(i)));
+    file->close();
+  }
+}
+BENCHMARK(BM_AppendFiftyCards)->Unit(benchmark::kMillisecond);
+
+// Removes the file when the benchmarks are done.
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ignored;
+    std::filesystem::remove(millionCardFile(), ignored);
+  }
+} cleanup;
+
+}  // namespace

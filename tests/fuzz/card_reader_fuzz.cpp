@@ -1,0 +1,85 @@
+// Arbitrary bytes as a data file: reading must never crash, hang or read past the data, and
+// every card it reads must come back the same through its card line.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cardfile/card_line.h"
+#include "cardfile/card_reader.h"
+#include "screen/kit.h"
+#include "screen/number_format.h"
+#include "screen/number_parse.h"
+#include "screen/scripted_terminal.h"
+#include "shell/files.h"
+#include "shell/os.h"
+#include "shell/recovery.h"
+
+namespace {
+
+using namespace talveron;
+
+std::unique_ptr<CardReader> readerOver(Os& os, Recovery& recovery, const std::string& bytes) {
+  const int fd = memfd_create("cards", 0);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::abort();
+  }
+  auto file = InputFile::open(os, recovery, "/proc/self/fd/" + std::to_string(fd));
+  close(fd);
+  return std::make_unique<CardReader>(std::move(file));
+}
+
+}  // namespace
+
+bool holdsAQuote(const CardRecord& card) {
+  for (const std::string* text : {&card.name, &card.account, &card.expires, &card.address,
+                                  &card.cityStateZip, &card.phone}) {
+    if (text->find('"') != std::string::npos) return true;
+  }
+  return false;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ScriptedTerminal terminal;
+  Kit kit(terminal);
+  Recovery recovery(kit);
+  Os os;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  auto reader = readerOver(os, recovery, bytes);
+  std::vector<CardRecord> cards;
+  while (!reader->atEnd()) {
+    CardRecord card;
+    reader->readCard(card);
+    // Each card takes at least one byte, so the loop ends.
+    if (cards.size() >= size) std::abort();
+    for (const std::string* text : {&card.name, &card.account, &card.expires, &card.address,
+                                    &card.cityStateZip, &card.phone}) {
+      if (text->size() > size) std::abort();
+    }
+    cards.push_back(card);
+  }
+  reader->close();
+
+  // Cards written back as card lines read back the same; a text holding a double quote (only an
+  // unquoted text in a foreign file can) is the one thing a card line cannot carry.
+  std::string rewritten;
+  for (const CardRecord& card : cards) {
+    if (holdsAQuote(card)) return 0;
+    appendCardLine(rewritten, card);
+  }
+  auto again = readerOver(os, recovery, rewritten);
+  for (const CardRecord& card : cards) {
+    if (again->atEnd()) std::abort();
+    CardRecord back;
+    again->readCard(back);
+    CardRecord expected = card;
+    expected.creditLine = numericValue(cardLineForm(card.creditLine));
+    expected.annualFee = numericValue(cardLineForm(card.annualFee));
+    if (!(back == expected)) std::abort();
+  }
+  if (!again->atEnd()) std::abort();
+  return 0;
+}
