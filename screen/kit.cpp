@@ -71,10 +71,10 @@ void Kit::waitForEnter() {
   }
 }
 
-void Kit::waitForKeyIn(std::string_view accepted) {
+std::string Kit::waitForKeyIn(std::string_view accepted) {
   for (;;) {
-    const std::string key = waitKey();
-    if (key.size() == 1 && accepted.find(key[0]) != std::string_view::npos) return;
+    std::string key = waitKey();
+    if (key.size() == 1 && accepted.find(key[0]) != std::string_view::npos) return key;
   }
 }
 

@@ -53,7 +53,8 @@ class Kit {
   std::string pollKey();            // at once; the empty text when no key is waiting
   std::string waitKey();            // the next key, however long it takes (never spins)
   void waitForEnter();              // drops keys until ENTER
-  void waitForKeyIn(std::string_view accepted);  // drops keys until one of the one-character keys
+  // Drops keys until one of the accepted one-character keys comes, and returns it.
+  std::string waitForKeyIn(std::string_view accepted);
 
   // Typed entries.
   std::string readLine(std::string_view prompt, Echo echo = Echo::kPlain);

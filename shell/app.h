@@ -20,6 +20,11 @@ struct DeviceSettings {
 
   // TALVERON_LPT1..3 and TALVERON_COM1..2 override the defaults.
   static DeviceSettings fromEnvironment();
+
+  // Where "LPT1:" to "LPT3:" go.
+  const std::string& printerFor(const std::string& device) const {
+    return printers[static_cast<size_t>(device[3] - '1')];
+  }
 };
 
 struct App {
@@ -34,6 +39,8 @@ struct App {
 
   std::string dataPath;  // typed once at start-up, never empty afterwards
   CardTable cards;
+  std::string printerDevice;  // "LPT1:" to "LPT3:" once a printer was chosen
+  std::string reportTarget;   // the key of the screen-or-printer choice
   std::string creditLinePattern;
   std::string annualFeePattern;
 };

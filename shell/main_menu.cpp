@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "cards/add_cards.h"
+#include "cards/list_cards.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
@@ -40,7 +41,7 @@ void notYetAvailable(App&) {}
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
-    {1, notYetAvailable}, {2, notYetAvailable}, {3, addCards}, {4, notYetAvailable},
+    {1, listCards}, {2, notYetAvailable}, {3, addCards}, {4, notYetAvailable},
     {5, notYetAvailable}, {6, notYetAvailable}, {7, notYetAvailable},
 };
 

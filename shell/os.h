@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 
 namespace talveron {
 
@@ -26,6 +27,9 @@ class Os {
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
+  // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
+  // or -1 with errno set when it could not be run.
+  virtual int runWithInput(const std::string& command, std::string_view input);
 };
 
 }  // namespace talveron

@@ -4,8 +4,8 @@
 
 namespace talveron::testing {
 
-void FaultyOs::failNext(std::string call, int error, int times, std::string pathPart) {
-  faults_.push_back({std::move(call), error, times, std::move(pathPart)});
+void FaultyOs::failNext(std::string call, int error, int times, std::string pathPart, int skip) {
+  faults_.push_back({std::move(call), error, times, std::move(pathPart), skip});
 }
 
 int FaultyOs::calls(const std::string& call) const {
@@ -18,6 +18,10 @@ bool FaultyOs::trip(const std::string& call, const std::string& path) {
   for (Fault& fault : faults_) {
     if (fault.call != call || fault.times <= 0) continue;
     if (!fault.pathPart.empty() && path.find(fault.pathPart) == std::string::npos) continue;
+    if (fault.skip > 0) {
+      --fault.skip;
+      continue;
+    }
     --fault.times;
     ++failures_;
     errno = fault.error;
@@ -82,6 +86,15 @@ int FaultyOs::rename(const std::string& from, const std::string& to) {
 int FaultyOs::unlink(const std::string& path) {
   if (trip("unlink", path)) return -1;
   return Os::unlink(path);
+}
+
+}  // namespace talveron::testing
+
+namespace talveron::testing {
+
+int FaultyOs::runWithInput(const std::string& command, std::string_view input) {
+  if (trip("run", command)) return -1;
+  return Os::runWithInput(command, input);
 }
 
 }  // namespace talveron::testing

@@ -13,8 +13,10 @@ namespace talveron::testing {
 class FaultyOs : public Os {
  public:
   // Makes the next `times` calls named `call` ("open", "read", "pwrite", "write", "fsync",
-  // "rename", "unlink", "ftruncate") fail with `error`, on paths containing `pathPart`.
-  void failNext(std::string call, int error, int times = 1, std::string pathPart = "");
+  // "rename", "unlink", "ftruncate", "run") fail with `error`, on paths containing `pathPart`,
+  // after `skip` such calls have gone through.
+  void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
+                int skip = 0);
   int calls(const std::string& call) const;
   int failures() const { return failures_; }
 
@@ -28,6 +30,7 @@ class FaultyOs : public Os {
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int runWithInput(const std::string& command, std::string_view input) override;
 
  private:
   struct Fault {
@@ -35,6 +38,7 @@ class FaultyOs : public Os {
     int error;
     int times;
     std::string pathPart;
+    int skip;
   };
   // True when the call is to fail now (errno is then set).
   bool trip(const std::string& call, const std::string& path);

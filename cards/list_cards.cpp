@@ -1,0 +1,127 @@
+#include "cards/list_cards.h"
+
+#include "cardfile/card_file.h"
+#include "printing/printer_screens.h"
+#include "printing/report_channel.h"
+
+namespace talveron {
+namespace {
+
+constexpr int kPageLength = 10;
+
+struct ColumnHead {
+  int column;
+  const char* title;
+  const char* rule;
+};
+
+constexpr ColumnHead kColumnHeads[] = {
+    {1, "Name", "----"},
+    {28, "Account #", "---------"},
+    {47, "Expiration date", "---------------"},
+    {70, "Credit Line", "-----------"},
+};
+
+bool toPrinter(const App& app) { return app.reportTarget == "P" || app.reportTarget == "p"; }
+
+void writeCardLine(App& app, TextTarget& channel, const CardRecord& card) {
+  writeText(channel, card.name);
+  padTo(channel, 28);
+  writeText(channel, card.account);
+  padTo(channel, 53);
+  writeText(channel, card.expires);
+  padTo(channel, 72);
+  writeLine(channel, formatMoney(card.creditLine, app.creditLinePattern));
+}
+
+// Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
+bool nextPage(Kit& kit) {
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(21, 18, kTopLeft, 46, kTopRight);
+  kit.moveCursor(22, 18);
+  kit.writeCharacter(kSide);
+  kit.writeText(" Press ENTER to continue - ESCAPE key to exit ");
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(23, 18, kBottomLeft, 46, kBottomRight);
+  return kit.waitForKeyIn("\r\x1b") == "\r";
+}
+
+void showClosingPrompt(Kit& kit) {
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(21, 26, kTopLeft, 26, kTopRight);
+  kit.moveCursor(22, 26);
+  kit.writeCharacter(kSide);
+  kit.writeText(" Press ENTER to continue. ");
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(23, 26, kBottomLeft, 26, kBottomRight);
+  kit.waitForEnter();
+}
+
+}  // namespace
+
+void writeListHeading(App& app) {
+  Kit& kit = app.kit;
+  TextTarget& channel = reportChannel(app);
+  if (toPrinter(app)) {
+    padTo(channel, 30);
+    writeLine(channel, "Credit cards on file");
+    writeLine(channel, "");
+  } else {
+    kit.clearScreen();
+    kit.setColors(kYellow, kRed);
+    kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
+    kit.writeCharacter(kSide);
+    kit.padTo(30);
+    kit.writeText("Credit Cards on File");
+    kit.padTo(80);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+    kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
+    kit.setColors(kYellow, kBlack, kBlack);
+  }
+  for (const bool rules : {false, true}) {
+    for (const ColumnHead& head : kColumnHeads) {
+      padTo(channel, head.column);
+      writeText(channel, rules ? head.rule : head.title);
+    }
+    channel.lineEnd();
+  }
+}
+
+void listCards(App& app) {
+  Kit& kit = app.kit;
+  kit.setColors(kYellow, kBlack, kBlack);
+  openReportChannel(app);
+  openCardFile(app, CardFileMode::kRead);
+  writeListHeading(app);
+  int page = 0;
+  if (!endOfCardFile(app)) {
+    for (int slot = 1; slot <= kMaxCards; ++slot) {
+      if (page >= kPageLength && !toPrinter(app)) {
+        if (!nextPage(kit)) {
+          app.channels.close(Channels::kDataFile);
+          app.channels.close(Channels::kReport);
+          return;
+        }
+        kit.setColors(kYellow, kBlack, kBlack);
+        writeListHeading(app);
+        page = 0;
+      }
+      readCard(app, slot);
+      writeCardLine(app, reportChannel(app), app.cards[slot]);
+      ++page;
+      if (endOfCardFile(app)) break;
+    }
+  }
+  TextTarget& channel = reportChannel(app);
+  writeLine(channel, "");
+  padTo(channel, 34);
+  writeLine(channel, "End of file.");
+  if (toPrinter(app)) writeFormFeedLine(channel);
+  closeAllChannels(app);
+  showClosingPrompt(kit);
+}
+
+}  // namespace talveron

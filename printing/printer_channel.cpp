@@ -1,0 +1,96 @@
+#include "printing/printer_channel.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "shell/device_error.h"
+
+namespace talveron {
+namespace {
+
+[[noreturn]] void failPrinter(std::string_view operation, const std::string& target,
+                              int error = errno) {
+  throw systemFailure(DeviceKind::kPrinter, operation, target, error);
+}
+
+}  // namespace
+
+PrinterChannel::PrinterChannel(Os& os, Recovery& recovery, std::string target, Kind kind)
+    : os_(os), recovery_(recovery), target_(std::move(target)), kind_(kind) {}
+
+std::unique_ptr<PrinterChannel> PrinterChannel::open(Os& os, Recovery& recovery,
+                                                     const std::string& target) {
+  if (!target.empty() && target[0] == '|') {
+    return std::unique_ptr<PrinterChannel>(
+        new PrinterChannel(os, recovery, target.substr(1), Kind::kCommand));
+  }
+  return recovery.run([&] {
+    struct stat status {};
+    const bool exists = os.stat(target, &status) == 0;
+    const bool device = exists && S_ISCHR(status.st_mode);
+    // A missing device under /dev is a printer that is not there, never a file to create.
+    if (!exists && target.rfind("/dev/", 0) == 0) failPrinter("open", target, ENOENT);
+    const int flags = device ? O_WRONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_APPEND;
+    const int fd = os.open(target, flags, 0600);
+    if (fd < 0) failPrinter("open", target);
+    std::unique_ptr<PrinterChannel> channel(
+        new PrinterChannel(os, recovery, target, device ? Kind::kDevice : Kind::kFile));
+    channel->fd_ = fd;
+    return channel;
+  });
+}
+
+PrinterChannel::~PrinterChannel() {
+  if (fd_ >= 0) os_.close(fd_);
+}
+
+void PrinterChannel::put(uint8_t character) {
+  pending_ += static_cast<char>(character);
+  ++column_;
+}
+
+void PrinterChannel::lineEnd() {
+  pending_ += "\r\n";
+  column_ = 1;
+  send();
+}
+
+void PrinterChannel::send() {
+  if (kind_ == Kind::kCommand) {
+    printout_ += pending_;
+    pending_.clear();
+    return;
+  }
+  size_t sent = 0;
+  recovery_.run([&] {
+    while (sent < pending_.size()) {
+      const ssize_t n = os_.write(fd_, pending_.data() + sent, pending_.size() - sent);
+      if (n < 0) failPrinter("write", target_);
+      sent += static_cast<size_t>(n);
+    }
+  });
+  pending_.clear();
+}
+
+void PrinterChannel::close() {
+  if (!pending_.empty()) send();
+  if (kind_ == Kind::kCommand) {
+    recovery_.run([&] {
+      const int status = os_.runWithInput(target_, printout_);
+      if (status < 0) failPrinter("run", target_);
+      if (status != 0) {
+        throw DeviceError{kDeviceFault, "print with", target_, 0};
+      }
+    });
+    printout_.clear();
+    return;
+  }
+  if (fd_ >= 0) {
+    os_.close(fd_);
+    fd_ = -1;
+  }
+}
+
+}  // namespace talveron

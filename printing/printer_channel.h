@@ -1,0 +1,51 @@
+// A printer as an output channel: text written with the kit's operations, 80 columns to a line,
+// CR LF line ends. Each line goes to the device as one step under the recovery, so after
+// "DEVICE NOT READY" the printout goes on from the line that failed, none lost and none doubled.
+//
+// Where a printer goes is set per machine: a character device is written raw, a regular file (or
+// a path that does not exist yet, outside /dev) receives each printout appended, and "|command"
+// runs the command once per printout with the printout on its standard input.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "screen/text_writer.h"
+#include "shell/channel.h"
+#include "shell/os.h"
+#include "shell/recovery.h"
+
+namespace talveron {
+
+// The text channel of a report: the screen ("SCRN:") or a printer.
+class ReportChannel : public Channel, public TextTarget {};
+
+class PrinterChannel : public ReportChannel {
+ public:
+  // Opens the printer mapped to `target` (a device path, a file path or "|command").
+  static std::unique_ptr<PrinterChannel> open(Os& os, Recovery& recovery,
+                                              const std::string& target);
+  ~PrinterChannel() override;
+
+  int column() const override { return column_; }
+  int width() const override { return 80; }
+  void put(uint8_t character) override;
+  void lineEnd() override;
+  void close() override;
+
+ private:
+  enum class Kind { kDevice, kFile, kCommand };
+  PrinterChannel(Os& os, Recovery& recovery, std::string target, Kind kind);
+  void send();  // writes the pending bytes to the device, as one step
+
+  Os& os_;
+  Recovery& recovery_;
+  std::string target_;
+  Kind kind_;
+  int fd_ = -1;
+  int column_ = 1;
+  std::string pending_;   // the line being written, not yet sent
+  std::string printout_;  // a command's whole printout, given to it on close
+};
+
+}  // namespace talveron

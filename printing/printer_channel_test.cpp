@@ -1,0 +1,103 @@
+#include "printing/printer_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "printing/report_channel.h"
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
+
+namespace talveron {
+namespace {
+
+using testing::Harness;
+using testing::textAt;
+
+// Prints two lines and the form-feed line to a printer mapped to `target`.
+void printSample(Harness& h, const std::string& target) {
+  auto printer = PrinterChannel::open(h.os, h.app.recovery, target);
+  padTo(*printer, 5);
+  writeLine(*printer, "first");
+  writeLine(*printer, "second");
+  writeFormFeedLine(*printer);
+  printer->close();
+}
+
+const std::string kSample = "    first\r\nsecond\r\n\f\r\n";
+
+TEST(PrinterChannel, FileReceivesEachPrintoutAppended) {
+  Harness h;
+  printSample(h, h.path("printer.txt"));
+  printSample(h, h.path("printer.txt"));
+  EXPECT_EQ(h.readFile("printer.txt"), kSample + kSample);
+}
+
+TEST(PrinterChannel, CommandGetsThePrintoutOnItsInput) {
+  Harness h;
+  printSample(h, "|cat > " + h.path("piped.txt"));
+  EXPECT_EQ(h.readFile("piped.txt"), kSample);
+}
+
+TEST(PrinterChannel, CommandThatExitsNonZeroShowsDeviceNotReady) {
+  Harness h;
+  h.terminal.type("\r");
+  h.kit.moveCursor(15, 1);
+  const std::string flag = h.path("flag");
+  // The first run fails and leaves a flag behind; the run after ENTER prints the whole printout.
+  const std::string command =
+      "|if [ -e " + flag + " ]; then cat > " + h.path("out.txt") + "; else touch " + flag +
+      "; exit 1; fi";
+  auto printer = PrinterChannel::open(h.os, h.app.recovery, command);
+  writeLine(*printer, "line");
+  printer->close();
+  EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+  EXPECT_EQ(h.readFile("out.txt"), "line\r\n");
+}
+
+TEST(PrinterChannel, MissingDeviceIsNotReadyAndNeverCreated) {
+  Harness h;
+  h.terminal.type("\r");
+  h.kit.moveCursor(15, 1);
+  EXPECT_FALSE(h.run([](App& app) {
+    PrinterChannel::open(app.os, app.recovery, "/dev/talveron-no-such-printer");
+  }));
+  EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+  EXPECT_EQ(textAt(h.screen(), 16, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+  EXPECT_FALSE(std::filesystem::exists("/dev/talveron-no-such-printer"));
+}
+
+TEST(PrinterChannel, FullDeviceIsOutOfPaper) {
+  Harness h;
+  h.terminal.type("\r");
+  h.kit.moveCursor(15, 1);
+  auto printer = PrinterChannel::open(h.os, h.app.recovery, "/dev/full");
+  EXPECT_FALSE(h.run([&](App&) { writeLine(*printer, "line"); }));
+  EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+}
+
+TEST(PrinterChannel, FailedWriteGoesOnFromTheLineThatFailed) {
+  Harness h;
+  h.terminal.type("\r\r");
+  auto printer = PrinterChannel::open(h.os, h.app.recovery, h.path("printer.txt"));
+  writeLine(*printer, "one");
+  h.os.failNext("write", EIO, 2);
+  writeLine(*printer, "two");
+  writeLine(*printer, "three");
+  printer->close();
+  EXPECT_EQ(h.readFile("printer.txt"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);
+}
+
+TEST(PrinterChannel, LinesFollowTheFitRuleAtEightyColumns) {
+  Harness h;
+  auto printer = PrinterChannel::open(h.os, h.app.recovery, h.path("printer.txt"));
+  padTo(*printer, 70);
+  writeText(*printer, std::string(20, 'x'));
+  printer->lineEnd();
+  printer->close();
+  EXPECT_EQ(h.readFile("printer.txt"), std::string(69, ' ') + "\r\n" + std::string(20, 'x') + "\r\n");
+}
+
+}  // namespace
+}  // namespace talveron

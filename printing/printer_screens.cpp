@@ -1,0 +1,81 @@
+#include "printing/printer_screens.h"
+
+#include "cardfile/card_file.h"
+#include "printing/report_channel.h"
+
+namespace talveron {
+namespace {
+
+// The frame every printer screen shows: rows 11 to 13, columns 23 to 57, yellow on red.
+void drawPrinterFrame(Kit& kit) {
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(11, 23, kTopLeft, 33, kTopRight);
+  kit.moveCursor(12, 23);
+  kit.writeCharacter(kSide);
+  kit.padTo(57);
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(13, 23, kBottomLeft, 33, kBottomRight);
+}
+
+}  // namespace
+
+void selectPrinter(App& app) {
+  Kit& kit = app.kit;
+  for (;;) {
+    kit.clearScreen();
+    drawPrinterFrame(kit);
+    kit.moveCursor(12, 25);
+    const float number = kit.readNumber("Use Printer Number [ 1 - 3 ]:");
+    kit.setColors(kYellow, kBlack, kBlack);
+    if (number == 1 || number == 2 || number == 3) {
+      app.printerDevice = "LPT" + std::to_string(static_cast<int>(number)) + ":";
+      return;
+    }
+  }
+}
+
+void askPrinterReady(App& app) {
+  Kit& kit = app.kit;
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.clearScreen();
+  drawPrinterFrame(kit);
+  kit.moveCursor(12, 25);
+  kit.writeLine("Turn on printer and press ENTER");
+  kit.waitForEnter();
+}
+
+void beginPrintout(App& app) {
+  Kit& kit = app.kit;
+  askPrinterReady(app);
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.clearScreen();
+  kit.moveCursor(12, 28);
+  kit.writeLine("Please wait......Printing");
+}
+
+void openReportChannel(App& app) {
+  Kit& kit = app.kit;
+  kit.clearScreen();
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(11, 20, kTopLeft, 38, kTopRight);
+  kit.moveCursor(12, 20);
+  kit.writeCharacter(kSide);
+  kit.writeText(" Send output to [S]creen or [P]rinter ");
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(13, 20, kBottomLeft, 38, kBottomRight);
+  app.reportTarget = kit.waitForKeyIn("SsPp");
+  if (app.reportTarget == "S" || app.reportTarget == "s") {
+    openReportChannelOn(app, "SCRN:");
+    askDataDisk(app, DiskPromptColours::kGreyOnBlue);
+    return;
+  }
+  kit.setColors(kYellow, kBlack, kBlack);
+  selectPrinter(app);
+  askDataDisk(app, DiskPromptColours::kCurrent);
+  beginPrintout(app);
+  openReportChannelOn(app, app.printerDevice);
+}
+
+}  // namespace talveron

@@ -1,0 +1,18 @@
+// The printer screens: which printer, printer ready, the printing notice, and the choice between
+// the screen and a printer for a report.
+#pragma once
+
+#include "shell/app.h"
+
+namespace talveron {
+
+// Asks for the printer number until it is 1, 2 or 3; sets the printer device.
+void selectPrinter(App& app);
+// "Turn on printer and press ENTER"; leaves the colours yellow on red.
+void askPrinterReady(App& app);
+// The printer-ready question, then "Please wait......Printing" while the caller prints.
+void beginPrintout(App& app);
+// The screen-or-printer choice; opens the report channel on the one chosen.
+void openReportChannel(App& app);
+
+}  // namespace talveron
