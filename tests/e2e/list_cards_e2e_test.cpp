@@ -1,0 +1,72 @@
+// Menu choice 1 on the real program: the list on the screen, and the printed report on a printer
+// mapped to a file and on one mapped to a command.
+#include "tests/e2e/e2e_support.h"
+
+namespace talveron::e2e {
+namespace {
+
+class ListCardsE2e : public E2eTest {};
+
+const std::string kCards =
+    "\"First Bank\",\"1234\",\"11/91\",\"P.O. Box 15\",\"Springfield ST 00000\","
+    "\"800-555-0100\",1500,20\r\n"
+    "\"Store Card\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",0,0\r\n";
+
+const std::string kReport =
+    "                             Credit cards on file\r\n"
+    "\r\n"
+    "Name                       Account #          Expiration date        Credit Line\r\n"
+    "----                       ---------          ---------------        -----------\r\n"
+    "First Bank                 1234                     11/91              $ 1500.00\r\n"
+    "Store Card                 NA                       NA                 $    0.00\r\n"
+    "\r\n"
+    "                                 End of file.\r\n"
+    "\f\r\n";
+
+void printOn(TmuxSession& session, const std::string& printer) {
+  session.type("1");
+  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
+  session.type("p");
+  ASSERT_TRUE(session.waitForText("Use Printer Number [ 1 - 3 ]:", 12)) << session.picture();
+  enter(session, printer);
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Turn on printer and press ENTER", 12)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
+  EXPECT_TRUE(session.waitForText("Please wait......Printing", 12)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+}
+
+TEST_F(ListCardsE2e, OnTheScreenOnAFileAndThroughACommand) {
+  writeFile("MDX.DAT", kCards);
+  TmuxSession session(dir(), {{"TALVERON_LPT1", (dir() / "lpt1.txt").string()},
+                              {"TALVERON_LPT2", "|cat > " + (dir() / "piped.txt").string()}});
+  reachMenu(session);
+
+  session.type("1");
+  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
+  session.type("S");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
+  const auto rows = session.rows();
+  EXPECT_EQ(glyphsAt(rows, 2, 30, 20), "Credit Cards on File");
+  EXPECT_EQ(glyphsAt(rows, 6, 1, 80),
+            "First Bank                 1234                     11/91              $ 1500.00");
+  EXPECT_EQ(glyphsAt(rows, 9, 34, 12), "End of file.");
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+
+  printOn(session, "1");
+  EXPECT_EQ(readFile("lpt1.txt"), kReport);
+  printOn(session, "2");
+  EXPECT_EQ(readFile("piped.txt"), kReport);
+
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
+}  // namespace
+}  // namespace talveron::e2e
