@@ -1,8 +1,26 @@
 #include "cardfile/card_reader.h"
 
+#include <array>
+#include <string_view>
+
 #include "screen/number_parse.h"
 
 namespace talveron {
+namespace {
+
+// The bytes that end each kind of field; byte 26 (Ctrl+Z) ends the file.
+constexpr std::array<bool, 256> stopsAt(std::string_view bytes) {
+  std::array<bool, 256> stops{};
+  stops[26] = true;
+  for (const char c : bytes) stops[static_cast<unsigned char>(c)] = true;
+  return stops;
+}
+
+constexpr std::array<bool, 256> kQuotedEnd = stopsAt("\"\r\n");
+constexpr std::array<bool, 256> kUnquotedEnd = stopsAt(",\r\n");
+constexpr std::array<bool, 256> kNumberEnd = stopsAt(", \r\n");
+
+}  // namespace
 
 bool CardReader::atEnd() {
   for (int c = peek(); c == ' ' || c == '\r' || c == '\n'; c = peek()) file_->get();
@@ -24,48 +42,41 @@ void CardReader::endField() {
   }
 }
 
-std::string CardReader::readText() {
+void CardReader::readText(std::string& text) {
   skipSpaces();
-  std::string text;
+  text.clear();
   if (peek() == '"') {
     file_->get();
     // A quote left open ends with its line, so one damaged line cannot swallow the cards after it.
-    for (int c = peek(); c >= 0 && c != '"' && c != '\r' && c != '\n'; c = peek()) {
-      text += static_cast<char>(file_->get());
-    }
+    file_->takeUntil(text, kQuotedEnd);
     if (peek() == '"') file_->get();
     skipSpaces();
     // Anything but a comma or a line end after the closing quote starts the next field.
     endField();
-    return text;
+    return;
   }
-  for (int c = peek(); c >= 0 && c != ',' && c != '\r' && c != '\n'; c = peek()) {
-    text += static_cast<char>(file_->get());
-  }
+  file_->takeUntil(text, kUnquotedEnd);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   endField();
-  return text;
 }
 
 float CardReader::readNumber() {
   skipSpaces();
   scratch_.clear();
-  for (int c = peek(); c >= 0 && c != ',' && c != ' ' && c != '\r' && c != '\n'; c = peek()) {
-    scratch_ += static_cast<char>(file_->get());
-  }
+  file_->takeUntil(scratch_, kNumberEnd);
   skipSpaces();
   endField();
   return numericValue(scratch_);
 }
 
-void CardReader::readName(CardRecord& card) { card.name = readText(); }
+void CardReader::readName(CardRecord& card) { readText(card.name); }
 
 void CardReader::readRest(CardRecord& card) {
-  card.account = readText();
-  card.expires = readText();
-  card.address = readText();
-  card.cityStateZip = readText();
-  card.phone = readText();
+  readText(card.account);
+  readText(card.expires);
+  readText(card.address);
+  readText(card.cityStateZip);
+  readText(card.phone);
   card.creditLine = readNumber();
   card.annualFee = readNumber();
 }
@@ -73,6 +84,13 @@ void CardReader::readRest(CardRecord& card) {
 void CardReader::readCard(CardRecord& card) {
   readName(card);
   readRest(card);
+}
+
+void CardReader::readCard(CardRecord& card, std::string& raw) {
+  raw.clear();
+  file_->startTap(&raw);
+  readCard(card);
+  file_->stopTap();
 }
 
 }  // namespace talveron

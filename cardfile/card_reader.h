@@ -20,6 +20,8 @@ class CardReader : public Channel {
   // before them (an empty last line is no card).
   bool atEnd();
   void readCard(CardRecord& card);
+  // The same, keeping the card's bytes as they stand in the file.
+  void readCard(CardRecord& card, std::string& raw);
   // The name alone, then the seven other fields of the same card.
   void readName(CardRecord& card);
   void readRest(CardRecord& card);
@@ -33,7 +35,7 @@ class CardReader : public Channel {
   }
   void skipSpaces();
   void endField();
-  std::string readText();
+  void readText(std::string& text);
   float readNumber();
 
   std::unique_ptr<InputFile> file_;

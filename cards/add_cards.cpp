@@ -4,6 +4,7 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
+#include "screen/boxes.h"
 
 namespace talveron {
 namespace {
@@ -34,21 +35,6 @@ const EntryField kEntryFields[] = {
      nullptr},
     {FieldKind::kText, "Telephone number: ", 18, 1, 18, 20, 14, &CardRecord::phone, nullptr},
 };
-
-void drawBanner(Kit& kit) {
-  kit.setColors(kYellow, kBlack, kBlack);
-  kit.clearScreen();
-  kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
-  kit.writeCharacter(kSide);
-  kit.padTo(35);
-  kit.writeText("Type END to exit");
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
-}
 
 void drawEntryScreen(Kit& kit, int entry) {
   kit.clearScreen();
@@ -94,13 +80,7 @@ void showEmptyNameBox(Kit& kit) {
 
 bool confirmed(Kit& kit) {
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(20, 27, kTopLeft, 27, kTopRight);
-  kit.moveCursor(21, 27);
-  kit.writeCharacter(kSide);
-  kit.writeText(" Are Entries Correct (Y/N):");
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(22, 27, kBottomLeft, 27, kBottomRight);
+  drawTextBox(kit, 20, 27, " Are Entries Correct (Y/N):");
   kit.setColors(kYellow, kBlack, kBlack);
   const std::string key = kit.waitKey();
   return key == "Y" || key == "y";
@@ -152,7 +132,9 @@ EntryResult enterCard(App& app, int slot) {
 }  // namespace
 
 void addCards(App& app) {
-  drawBanner(app.kit);
+  app.kit.setColors(kYellow, kBlack, kBlack);
+  app.kit.clearScreen();
+  drawBanner(app.kit, 35, "Type END to exit");
   app.kit.setTextViewport(4, 24);
   int entry = 1;
   while (entry <= kMaxCards) {

@@ -3,6 +3,7 @@
 #include "cardfile/card_file.h"
 #include "printing/printer_screens.h"
 #include "printing/report_channel.h"
+#include "screen/boxes.h"
 
 namespace talveron {
 namespace {
@@ -37,25 +38,13 @@ void writeCardLine(App& app, TextTarget& channel, const CardRecord& card) {
 // Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
 bool nextPage(Kit& kit) {
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(21, 18, kTopLeft, 46, kTopRight);
-  kit.moveCursor(22, 18);
-  kit.writeCharacter(kSide);
-  kit.writeText(" Press ENTER to continue - ESCAPE key to exit ");
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(23, 18, kBottomLeft, 46, kBottomRight);
+  drawTextBox(kit, 21, 18, " Press ENTER to continue - ESCAPE key to exit ");
   return kit.waitForKeyIn("\r\x1b") == "\r";
 }
 
 void showClosingPrompt(Kit& kit) {
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(21, 26, kTopLeft, 26, kTopRight);
-  kit.moveCursor(22, 26);
-  kit.writeCharacter(kSide);
-  kit.writeText(" Press ENTER to continue. ");
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(23, 26, kBottomLeft, 26, kBottomRight);
+  drawTextBox(kit, 21, 26, " Press ENTER to continue. ");
   kit.waitForEnter();
 }
 
@@ -70,16 +59,7 @@ void writeListHeading(App& app) {
     writeLine(channel, "");
   } else {
     kit.clearScreen();
-    kit.setColors(kYellow, kRed);
-    kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
-    kit.writeCharacter(kSide);
-    kit.padTo(30);
-    kit.writeText("Credit Cards on File");
-    kit.padTo(80);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-    kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
-    kit.setColors(kYellow, kBlack, kBlack);
+    drawBanner(kit, 30, "Credit Cards on File");
   }
   for (const bool rules : {false, true}) {
     for (const ColumnHead& head : kColumnHeads) {

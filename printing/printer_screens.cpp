@@ -2,6 +2,7 @@
 
 #include "cardfile/card_file.h"
 #include "printing/report_channel.h"
+#include "screen/boxes.h"
 
 namespace talveron {
 namespace {
@@ -58,13 +59,7 @@ void openReportChannel(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(11, 20, kTopLeft, 38, kTopRight);
-  kit.moveCursor(12, 20);
-  kit.writeCharacter(kSide);
-  kit.writeText(" Send output to [S]creen or [P]rinter ");
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(13, 20, kBottomLeft, 38, kBottomRight);
+  drawTextBox(kit, 11, 20, " Send output to [S]creen or [P]rinter ");
   app.reportTarget = kit.waitForKeyIn("SsPp");
   if (app.reportTarget == "S" || app.reportTarget == "s") {
     openReportChannelOn(app, "SCRN:");

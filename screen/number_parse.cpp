@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace talveron {
 namespace {
@@ -83,7 +84,16 @@ ScannedNumber scanNumber(std::string_view text, size_t start) {
   return result;
 }
 
-float numericValue(std::string_view text) { return scanNumber(text).value; }
+float numericValue(std::string_view text) {
+  // Most numbers are a few plain digits; those are exact in a float and need no conversion.
+  if (!text.empty() && text.size() <= 7) {
+    uint32_t value = 0;
+    size_t i = 0;
+    while (i < text.size() && isDigit(text[i])) value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
+    if (i == text.size()) return static_cast<float>(value);
+  }
+  return scanNumber(text).value;
+}
 
 NumberEntry parseNumberEntry(std::string_view line) {
   const size_t first = skipBlanks(line, 0);

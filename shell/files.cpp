@@ -40,6 +40,10 @@ InputFile::~InputFile() {
 
 bool InputFile::refill() {
   if (fd_ < 0) return false;
+  if (tap_ != nullptr) {
+    tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
+    tapStart_ = 0;
+  }
   const ssize_t got = recovery_.run([&] {
     const ssize_t n = os_.read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) failFile("read", path_);
@@ -48,6 +52,17 @@ bool InputFile::refill() {
   next_ = 0;
   end_ = static_cast<size_t>(got);
   return got > 0;
+}
+
+void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops) {
+  for (;;) {
+    if (next_ == end_ && !refill()) return;
+    size_t i = next_;
+    while (i < end_ && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
+    out.append(buffer_.data() + next_, i - next_);
+    next_ = i;
+    if (i < end_) return;
+  }
 }
 
 size_t InputFile::readBlock(char* out, size_t capacity) {

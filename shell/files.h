@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,18 @@ class InputFile : public Channel {
   }
   // Up to `capacity` bytes, 0 at the end of the file.
   size_t readBlock(char* out, size_t capacity);
+  // Appends bytes to `out` up to (not including) the first byte marked in `stops`, or to the end
+  // of the file; the scan runs over the buffer, not byte by byte through get().
+  void takeUntil(std::string& out, const std::array<bool, 256>& stops);
+  // While a tap is set, every byte read is also appended to it (the raw bytes of a card).
+  void startTap(std::string* tap) {
+    tap_ = tap;
+    tapStart_ = next_;
+  }
+  void stopTap() {
+    if (tap_ != nullptr) tap_->append(buffer_.data() + tapStart_, next_ - tapStart_);
+    tap_ = nullptr;
+  }
   void close() override;
   const std::string& path() const { return path_; }
 
@@ -49,6 +62,8 @@ class InputFile : public Channel {
   std::vector<char> buffer_;
   size_t next_ = 0;
   size_t end_ = 0;
+  std::string* tap_ = nullptr;
+  size_t tapStart_ = 0;
 };
 
 enum class WriteMode {

@@ -1,0 +1,29 @@
+#include "screen/boxes.h"
+
+namespace talveron {
+
+void drawBanner(Kit& kit, int column, std::string_view title) {
+  kit.setColors(kYellow, kRed);
+  kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
+  kit.writeCharacter(kSide);
+  kit.padTo(column);
+  kit.writeText(title);
+  kit.padTo(80);
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
+  kit.setColors(kYellow, kBlack, kBlack);
+}
+
+void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
+  const int bars = static_cast<int>(text.size());
+  kit.drawFrameLine(top, left, kTopLeft, bars, kTopRight);
+  kit.moveCursor(top + 1, left);
+  kit.writeCharacter(kSide);
+  kit.writeText(text);
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(top + 2, left, kBottomLeft, bars, kBottomRight);
+}
+
+}  // namespace talveron

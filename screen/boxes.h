@@ -1,0 +1,18 @@
+// The two frames most screens share: the full-width banner on rows 1 to 3, and a one-line box
+// (top edge, the text between two sides, bottom edge).
+#pragma once
+
+#include <string_view>
+
+#include "screen/kit.h"
+
+namespace talveron {
+
+// The banner in yellow on red with its title from `column`; leaves the colours yellow on black.
+void drawBanner(Kit& kit, int column, std::string_view title);
+
+// A box whose text row is row top + 1, its left side in column `left` and its right side right
+// after the text; drawn in the current colours.
+void drawTextBox(Kit& kit, int top, int left, std::string_view text);
+
+}  // namespace talveron
