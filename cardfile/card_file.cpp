@@ -2,6 +2,7 @@
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "screen/boxes.h"
 #include "shell/data_path.h"
 #include "shell/files.h"
 
@@ -17,15 +18,7 @@ std::string dataFilePath(const App& app) { return dataFileName(app.dataPath, "MD
 void askDataDisk(App& app, DiskPromptColours colours) {
   Kit& kit = app.kit;
   if (colours == DiskPromptColours::kGreyOnBlue) kit.setColors(kWhite, kBlue);
-  kit.drawFrameLine(15, 23, kTopLeft, 33, kTopRight);
-  kit.moveCursor(16, 23);
-  kit.writeCharacter(kSide);
-  kit.padTo(25);
-  kit.writeText("Insert data disk - press enter");
-  kit.writeSpaces(2);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(17, 23, kBottomLeft, 33, kBottomRight);
+  drawTextBox(kit, 15, 23, " Insert data disk - press enter  ");
   kit.waitForEnter();
   kit.setColors(kYellow, kBlack, kBlack);
 }

@@ -86,6 +86,11 @@ void CardReader::readCard(CardRecord& card) {
   readRest(card);
 }
 
+void CardReader::readRemainder(std::string& out) {
+  char block[65536];
+  for (size_t n; (n = file_->readBlock(block, sizeof block)) > 0;) out.append(block, n);
+}
+
 void CardReader::readCard(CardRecord& card, std::string& raw) {
   raw.clear();
   file_->startTap(&raw);

@@ -26,6 +26,9 @@ class CardReader : public Channel {
   void readName(CardRecord& card);
   void readRest(CardRecord& card);
 
+  // Everything left in the file from here on, byte for byte (what follows a Ctrl+Z).
+  void readRemainder(std::string& out);
+
   void close() override { file_->close(); }
 
  private:

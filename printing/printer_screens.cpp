@@ -1,5 +1,7 @@
 #include "printing/printer_screens.h"
 
+#include <string>
+
 #include "cardfile/card_file.h"
 #include "printing/report_channel.h"
 #include "screen/boxes.h"
@@ -10,13 +12,7 @@ namespace {
 // The frame every printer screen shows: rows 11 to 13, columns 23 to 57, yellow on red.
 void drawPrinterFrame(Kit& kit) {
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(11, 23, kTopLeft, 33, kTopRight);
-  kit.moveCursor(12, 23);
-  kit.writeCharacter(kSide);
-  kit.padTo(57);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(13, 23, kBottomLeft, 33, kBottomRight);
+  drawTextBox(kit, 11, 23, std::string(33, ' '));
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <string_view>
 
 #include "cards/add_cards.h"
+#include "cards/change_card.h"
+#include "cards/delete_card.h"
 #include "cards/list_cards.h"
+#include "cards/show_card.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
@@ -41,8 +44,8 @@ void notYetAvailable(App&) {}
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
-    {1, listCards}, {2, notYetAvailable}, {3, addCards}, {4, notYetAvailable},
-    {5, notYetAvailable}, {6, notYetAvailable}, {7, notYetAvailable},
+    {1, listCards}, {2, showCard}, {3, addCards}, {4, changeCard},
+    {5, notYetAvailable}, {6, deleteCard}, {7, notYetAvailable},
 };
 
 void showMainMenu(Kit& kit) {

@@ -1,0 +1,53 @@
+#include "cards/card_search.h"
+
+#include "cardfile/card_file.h"
+#include "cards/card_screen.h"
+#include "screen/boxes.h"
+
+namespace talveron {
+namespace {
+
+constexpr int kEndOfFilePauseMs = 1000;
+
+}  // namespace
+
+std::string askCardName(App& app) {
+  app.kit.clearScreen();
+  app.kit.moveCursor(12, 23);
+  return app.kit.readLine("Credit card name: ");
+}
+
+void showEndOfFile(App& app, int pauseMs) {
+  app.kit.moveCursor(17, 34);
+  app.kit.writeLine("End of File.");
+  closeAllChannels(app);
+  if (pauseMs > 0) app.kit.pause(pauseMs);
+}
+
+int findCard(App& app, const std::string& name, std::string_view title, int titleColumn) {
+  Kit& kit = app.kit;
+  openCardFile(app, CardFileMode::kRead);
+  if (!endOfCardFile(app)) {
+    for (int slot = 1; slot <= kMaxCards; ++slot) {
+      readCard(app, slot);
+      if (app.cards[slot].name == name) {
+        drawCardScreen(app, title, titleColumn, slot);
+        kit.setColors(kYellow, kRed);
+        drawTextBox(kit, 20, 28, " Is this the record Y/N: ");
+        const std::string key = kit.waitKey();
+        if (key == "Y" || key == "y") {
+          closeAllChannels(app);
+          return slot;
+        }
+        // "N" sets the colours back; any other key leaves the question's colours.
+        if (key == "N" || key == "n") kit.setColors(kYellow, kBlack, kBlack);
+      }
+      if (endOfCardFile(app)) break;
+      kit.setColors(kYellow, kBlack, kBlack);
+    }
+  }
+  showEndOfFile(app, kEndOfFilePauseMs);
+  return 0;
+}
+
+}  // namespace talveron

@@ -1,0 +1,23 @@
+// Finding a card by its name: the name prompt, then each card of that exact name on the card
+// screen with a question; the end of the file (or the 50th card) ends the search.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/app.h"
+
+namespace talveron {
+
+// Clears the screen and reads the name at row 12, column 23.
+std::string askCardName(App& app);
+
+// Shows each card named `name` under `title` and asks " Is this the record Y/N: ". Returns the
+// slot of the card accepted with "Y" or "y" (the data file closed), or 0 when the file ended
+// first: then "End of File." has been shown and the pause has passed.
+int findCard(App& app, const std::string& name, std::string_view title, int titleColumn);
+
+// "End of File." on row 17, every channel closed, and a pause to read it; `pauseMs` 0 skips it.
+void showEndOfFile(App& app, int pauseMs);
+
+}  // namespace talveron

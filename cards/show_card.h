@@ -1,0 +1,10 @@
+// Menu choice 2: find a card by its name and show it.
+#pragma once
+
+#include "shell/app.h"
+
+namespace talveron {
+
+void showCard(App& app);
+
+}  // namespace talveron
