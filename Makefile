@@ -32,7 +32,8 @@ asan:
 FUZZ_SECONDS ?= 20
 fuzz:
 	@tools/install-deps fuzz
-	CXX=clang++ cmake -S . -B build-fuzz -DTALVERON_FUZZ=ON -DTALVERON_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	CXX=clang++ cmake -S . -B build-fuzz -DTALVERON_FUZZ=ON -DTALVERON_WERROR=ON -DTALVERON_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)

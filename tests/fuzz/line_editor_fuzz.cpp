@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "screen/keys.h"
@@ -176,6 +177,7 @@ struct Expected {
   std::vector<float> numbers;      // readNumber's results
   std::vector<Entry> entries;      // the kind of every completed entry, in order
   bool breaks = false;             // Ctrl+C ends the run (otherwise the keys run out)
+  size_t keysLeft = 0;             // the keys after the Ctrl+C, never read
   int bells = 0;
 };
 
@@ -187,7 +189,8 @@ Expected expect(const Setup& setup) {
     if (entryAt(setup, expected.entries.size()) == Entry::kLineRefusing) editor.refuse(kRefused);
   };
   startEntry();
-  for (const std::string& key : setup.keys) {
+  for (size_t i = 0; i < setup.keys.size(); ++i) {
+    const std::string& key = setup.keys[i];
     const std::string before = editor.text();
     const size_t positionBefore = editor.position();
     const LineEditor::Outcome outcome = editor.apply(key);
@@ -197,6 +200,7 @@ Expected expect(const Setup& setup) {
     if (outcome == LineEditor::Outcome::kBell) ++expected.bells;
     if (outcome == LineEditor::Outcome::kBreak) {
       expected.breaks = true;
+      expected.keysLeft = setup.keys.size() - i - 1;
       return expected;
     }
     if (outcome != LineEditor::Outcome::kEnter) continue;
@@ -310,6 +314,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(lines == expected.lines, "an entry gave a different text from the line editor's");
   require(numbers == expected.numbers, "a number entry gave a different value");
   require(terminal.beeps() == expected.bells, "the bell rang for different keys");
-  require(terminal.keysLeft() == 0 || broke, "keys were left unread");
+  require(terminal.keysLeft() == expected.keysLeft, "keys were read past the end of the entries");
   return 0;
 }
