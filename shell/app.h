@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cardfile/card_record.h"
+#include "lostcard/report_settings.h"
 #include "screen/kit.h"
 #include "shell/channel.h"
 #include "shell/os.h"
@@ -21,9 +22,12 @@ struct DeviceSettings {
   // TALVERON_LPT1..3 and TALVERON_COM1..2 override the defaults.
   static DeviceSettings fromEnvironment();
 
-  // Where "LPT1:" to "LPT3:" go.
+  // Where "LPT1:" to "LPT3:" and "COM1:" or "COM2:" go.
   const std::string& printerFor(const std::string& device) const {
     return printers[static_cast<size_t>(device[3] - '1')];
+  }
+  const std::string& serialPortFor(const std::string& port) const {
+    return serialPorts[static_cast<size_t>(port[3] - '1')];
   }
 };
 
@@ -41,6 +45,9 @@ struct App {
   CardTable cards;
   std::string printerDevice;  // "LPT1:" to "LPT3:" once a printer was chosen
   std::string reportTarget;   // the key of the screen-or-printer choice
+  OwnerDetails owner;
+  bool callCompanies = false;
+  DialerSettings dialer;
   std::string creditLinePattern;
   std::string annualFeePattern;
 };

@@ -7,6 +7,7 @@
 #include "cards/delete_card.h"
 #include "cards/list_cards.h"
 #include "cards/show_card.h"
+#include "lostcard/lost_card_report.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
@@ -45,7 +46,7 @@ void notYetAvailable(App&) {}
 
 const MenuEntry kMenuFunctions[7] = {
     {1, listCards}, {2, showCard}, {3, addCards}, {4, changeCard},
-    {5, notYetAvailable}, {6, deleteCard}, {7, notYetAvailable},
+    {5, reportLostCards}, {6, deleteCard}, {7, notYetAvailable},
 };
 
 void showMainMenu(Kit& kit) {

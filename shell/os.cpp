@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -109,6 +112,54 @@ int Os::runWithInput(const std::string& command, std::string_view input) {
     if (errno != EINTR) return -1;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace talveron
+
+namespace talveron {
+
+int Os::configureSerial(int fd, int bitsPerSecond) {
+  speed_t speed;
+  switch (bitsPerSecond) {
+    case 300:
+      speed = B300;
+      break;
+    case 1200:
+      speed = B1200;
+      break;
+    case 2400:
+      speed = B2400;
+      break;
+    default:
+      speed = B9600;
+      break;
+  }
+  struct termios modes {};
+  if (::tcgetattr(fd, &modes) < 0) return -1;
+  ::cfmakeraw(&modes);
+  modes.c_cflag &= ~static_cast<tcflag_t>(PARENB | CSTOPB | CSIZE | CRTSCTS);
+  modes.c_cflag |= CS8 | CREAD | CLOCAL;
+  ::cfsetispeed(&modes, speed);
+  ::cfsetospeed(&modes, speed);
+  return ::tcsetattr(fd, TCSANOW, &modes);
+}
+
+int Os::modemLines(int fd, int* lines) { return ::ioctl(fd, TIOCMGET, lines); }
+
+int Os::setModemLines(int fd, int lines, bool raise) {
+  return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
+}
+
+void Os::sleepMs(int milliseconds) {
+  struct timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
+  }
+}
+
+int64_t Os::monotonicMs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 }  // namespace talveron

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,14 @@ class Os {
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
   // or -1 with errno set when it could not be run.
   virtual int runWithInput(const std::string& command, std::string_view input);
+
+  // Serial lines. A device without modem-status lines (a pseudo-terminal) fails the two
+  // modem-line calls with ENOTTY or EINVAL.
+  virtual int configureSerial(int fd, int bitsPerSecond);  // raw, 8 data bits, no parity, 1 stop
+  virtual int modemLines(int fd, int* lines);                // TIOCMGET
+  virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
+  virtual void sleepMs(int milliseconds);
+  virtual int64_t monotonicMs();
 };
 
 }  // namespace talveron

@@ -1,5 +1,7 @@
 #include "tests/support/faulty_os.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 
 namespace talveron::testing {
@@ -96,5 +98,29 @@ int FaultyOs::runWithInput(const std::string& command, std::string_view input) {
   if (trip("run", command)) return -1;
   return Os::runWithInput(command, input);
 }
+
+}  // namespace talveron::testing
+
+namespace talveron::testing {
+
+int FaultyOs::configureSerial(int fd, int bitsPerSecond) {
+  return fakeModem_ ? 0 : Os::configureSerial(fd, bitsPerSecond);
+}
+
+int FaultyOs::modemLines(int fd, int* lines) {
+  if (!fakeModem_) return Os::modemLines(fd, lines);
+  *lines = clock_ >= linesFrom_ ? (TIOCM_DSR | TIOCM_CTS) : 0;
+  return 0;
+}
+
+void FaultyOs::sleepMs(int milliseconds) {
+  if (fakeModem_) {
+    clock_ += milliseconds;
+  } else {
+    Os::sleepMs(milliseconds);
+  }
+}
+
+int64_t FaultyOs::monotonicMs() { return fakeModem_ ? clock_ : Os::monotonicMs(); }
 
 }  // namespace talveron::testing

@@ -32,6 +32,18 @@ class FaultyOs : public Os {
   int unlink(const std::string& path) override;
   int runWithInput(const std::string& command, std::string_view input) override;
 
+  // A serial device with modem lines: raised from the given time on the test's own clock, which
+  // moves only when the program sleeps. Without this the devices are as the system has them.
+  void modemLinesFrom(int64_t milliseconds) {
+    fakeModem_ = true;
+    linesFrom_ = milliseconds;
+  }
+  int configureSerial(int fd, int bitsPerSecond) override;
+  int modemLines(int fd, int* lines) override;
+  void sleepMs(int milliseconds) override;
+  int64_t monotonicMs() override;
+  int64_t clock() const { return clock_; }
+
  private:
   struct Fault {
     std::string call;
@@ -48,6 +60,9 @@ class FaultyOs : public Os {
   std::map<std::string, int> calls_;
   std::map<int, std::string> paths_;
   int failures_ = 0;
+  bool fakeModem_ = false;
+  int64_t linesFrom_ = 0;
+  int64_t clock_ = 0;
 };
 
 }  // namespace talveron::testing

@@ -1,0 +1,117 @@
+#include "lostcard/dialer.h"
+
+#include "lostcard/modem_channel.h"
+#include "screen/boxes.h"
+
+namespace talveron {
+namespace {
+
+struct Speed {
+  int menuRow;
+  const char* menuText;
+  const char* lineSettings;
+  int bitsPerSecond;
+};
+
+// The menu texts stand as the program has always shown them, "Buad" included.
+constexpr Speed kSpeeds[] = {
+    {11, "1-  300 Baud", "300,N,8,1", 300},
+    {13, "2- 1200 Buad", "1200,N,8,1", 1200},
+    {15, "3- 2400 Baud", "2400,N,8,1", 2400},
+    {17, "4- 9600 Baud", "9600,N,8,1", 9600},
+};
+
+void drawSpeedMenu(Kit& kit) {
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.setColors(kWhite, kBlue);
+  kit.drawFrameLine(9, 26, kTopLeft, 28, kTopRight);
+  for (int row = 10; row <= 19; ++row) {
+    kit.moveCursor(row, 26);
+    kit.writeCharacter(kSide);
+    for (const Speed& speed : kSpeeds) {
+      if (speed.menuRow != row) continue;
+      kit.padTo(34);
+      kit.writeText(speed.menuText);
+    }
+    kit.padTo(55);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+  }
+  kit.drawFrameLine(20, 26, kBottomLeft, 28, kBottomRight);
+  kit.setColors(kYellow, kBlack, kBlack);
+}
+
+// The line speed of a port description such as "COM2:2400,N,8,1".
+int bitsPerSecondOf(const std::string& portSpec) {
+  for (const Speed& speed : kSpeeds) {
+    if (portSpec.substr(5) == speed.lineSettings) return speed.bitsPerSecond;
+  }
+  return 9600;
+}
+
+}  // namespace
+
+void setUpDialer(App& app) {
+  Kit& kit = app.kit;
+  DialerSettings& dialer = app.dialer;
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.clearScreen();
+  drawBanner(kit, 30, "  AutoDialer Setup  ");
+  for (dialer.dialMode.clear(); dialer.dialMode.empty();) {
+    kit.moveCursor(5, 23);
+    const std::string answer = kit.readLine("[T]one or [R]otary dial telephone: ");
+    if (answer == "r" || answer == "R") dialer.dialMode = "P";
+    if (answer == "t" || answer == "T") dialer.dialMode = "T";
+  }
+  for (dialer.portName.clear(); dialer.portName.empty();) {
+    kit.moveCursor(7, 25);
+    const float port = numericValue(kit.readLine("Is your modem Com[1] or Com[2]: "));
+    if (port == 1) dialer.portName = "COM1:";
+    if (port == 2) dialer.portName = "COM2:";
+  }
+  const Speed* chosen = nullptr;
+  while (chosen == nullptr) {
+    drawSpeedMenu(kit);
+    kit.moveCursor(22, 29);
+    const float number = numericValue(kit.readLine("Enter Baud Rate [1 - 4]: "));
+    for (int i = 1; i <= 4; ++i) {
+      if (number == static_cast<float>(i)) chosen = &kSpeeds[i - 1];
+    }
+  }
+  dialer.portSpec = dialer.portName + chosen->lineSettings;
+}
+
+void dialCard(App& app, const CardRecord& card) {
+  Kit& kit = app.kit;
+  const DialerSettings& dialer = app.dialer;
+  kit.setColors(kWhite, kBlue);
+  kit.drawFrameLine(16, 1, kTopLeft, 78, kTopRight);
+  kit.moveCursor(17, 1);
+  kit.writeCharacter(kSide);
+  kit.padTo(4);
+  kit.writeText("Dialing: ");
+  kit.writeText(card.name);
+  kit.writeText(" ");
+  kit.writeText(card.phone);
+  kit.padTo(80);
+  kit.writeCharacter(kSide);
+  kit.writeLine();
+  kit.drawFrameLine(18, 1, kBottomLeft, 78, kBottomRight);
+  kit.setColors(kYellow, kBlack, kBlack);
+
+  ModemChannel& modem = app.channels.open(
+      Channels::kModem,
+      ModemChannel::open(app.os, app.recovery, app.devices.serialPortFor(dialer.portName),
+                         bitsPerSecondOf(dialer.portSpec)));
+  // The comma makes the modem pause before dialling; the semicolon sends it back to command mode
+  // after dialling, which leaves the line to the handset.
+  modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");
+
+  kit.setColors(kYellow, kRed);
+  drawTextBox(kit, 20, 23, " Press ENTER when call is finished ");
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.waitForEnter();
+  app.channels.close(Channels::kModem);
+}
+
+}  // namespace talveron

@@ -1,0 +1,14 @@
+// The auto-dialer: how to dial (asked once per report) and one call per reported card.
+#pragma once
+
+#include "shell/app.h"
+
+namespace talveron {
+
+// Tone or rotary, the port and the speed; fills the dialer settings.
+void setUpDialer(App& app);
+
+// Dials the card's telephone number and waits until the user ends the call with ENTER.
+void dialCard(App& app, const CardRecord& card);
+
+}  // namespace talveron

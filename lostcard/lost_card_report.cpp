@@ -1,0 +1,117 @@
+#include "lostcard/lost_card_report.h"
+
+#include "cardfile/card_file.h"
+#include "cards/card_screen.h"
+#include "lostcard/dialer.h"
+#include "lostcard/report_letter.h"
+#include "printing/printer_screens.h"
+#include "screen/boxes.h"
+
+namespace talveron {
+namespace {
+
+constexpr int kEndOfFilePauseMs = 500;
+
+struct OwnerPrompt {
+  int row;
+  const char* prompt;
+  std::string OwnerDetails::*field;
+};
+
+constexpr OwnerPrompt kOwnerPrompts[] = {
+    {8, "Your name: ", &OwnerDetails::ownerName},
+    {10, "Street or post office: ", &OwnerDetails::ownerStreet},
+    {12, "City: ", &OwnerDetails::ownerCity},
+    {14, "State & zip code: ", &OwnerDetails::ownerStateZip},
+    {16, "Today's date (Ex: May 1, 1991): ", &OwnerDetails::reportDate},
+};
+
+// Asks until the answer is exactly Y, y, N or n; true for Y or y.
+bool askToTelephone(Kit& kit) {
+  for (;;) {
+    kit.setColors(kWhite, kBlue);
+    kit.drawFrameLine(18, 17, kTopLeft, 49, kTopRight);
+    kit.moveCursor(19, 17);
+    kit.writeCharacter(kSide);
+    kit.padTo(67);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+    kit.drawFrameLine(20, 17, kBottomLeft, 49, kBottomRight);
+    kit.moveCursor(19, 18);
+    const std::string answer = kit.readLine(" Do you want to telephone the companies (Y/N): ");
+    kit.setColors(kYellow, kBlack, kBlack);
+    if (answer == "Y" || answer == "y") return true;
+    if (answer == "N" || answer == "n") return false;
+  }
+}
+
+// The questions and the letter for one card on the screen.
+void reportCard(App& app, const CardRecord& card) {
+  Kit& kit = app.kit;
+  kit.setColors(kYellow, kRed);
+  drawTextBox(kit, 20, 28, " Report this record Y/N: ");
+  kit.setColors(kYellow, kBlack, kBlack);
+  const std::string key = kit.waitKey();
+  if (key != "Y" && key != "y") return;
+  if (app.callCompanies) {
+    kit.setColors(kWhite, kBlue);
+    drawTextBox(kit, 20, 23, "    Press ENTER to initiate call :   ");
+    kit.setColors(kYellow, kBlack, kBlack);
+    kit.waitForEnter();
+    dialCard(app, card);
+  }
+  kit.setColors(kYellow, kRed);
+  drawTextBox(kit, 20, 23, " Print letter for this Record Y/N:   ");
+  kit.moveCursor(21, 58);
+  const std::string letter = kit.readText(" ");
+  kit.setColors(kYellow, kBlack, kBlack);
+  if (!letter.empty() && (letter[0] == 'N' || letter[0] == 'n')) return;
+  kit.clearScreen();
+  kit.moveCursor(12, 15);
+  const std::string loss = kit.readText("Was card lost or distroyed: ");
+  kit.writeLine();
+  kit.writeLine();
+  printReportLetter(app, card, app.owner, loss);
+}
+
+}  // namespace
+
+void showReportBanner(Kit& kit) {
+  kit.setColors(kYellow, kBlack, kBlack);
+  kit.clearScreen();
+  drawBanner(kit, 31, "Report Credit Cards");
+}
+
+void reportLostCards(App& app) {
+  Kit& kit = app.kit;
+  showReportBanner(kit);
+  for (const OwnerPrompt& prompt : kOwnerPrompts) {
+    kit.moveCursor(prompt.row, 20);
+    app.owner.*prompt.field = kit.readLine(prompt.prompt);
+  }
+  app.callCompanies = askToTelephone(kit);
+  if (app.callCompanies) setUpDialer(app);
+  kit.clearScreen();
+  selectPrinter(app);
+  askPrinterReady(app);
+  askDataDisk(app, DiskPromptColours::kCurrent);
+  openCardFile(app, CardFileMode::kRead);
+  if (!endOfCardFile(app)) {
+    for (int slot = 1; slot <= kMaxCards; ++slot) {
+      readCardName(app, slot);
+      // A line that holds a name and nothing else is no card to show.
+      if (endOfCardFile(app)) break;
+      readCardRest(app, slot);
+      showReportBanner(kit);
+      drawCardRows(app, app.cards[slot]);
+      reportCard(app, app.cards[slot]);
+      if (endOfCardFile(app)) break;
+    }
+  }
+  closeAllChannels(app);
+  kit.moveCursor(18, 35);
+  kit.writeLine("End of file");
+  kit.pause(kEndOfFilePauseMs);
+}
+
+}  // namespace talveron

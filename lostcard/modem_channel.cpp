@@ -1,0 +1,91 @@
+#include "lostcard/modem_channel.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+
+#include "shell/device_error.h"
+
+namespace talveron {
+namespace {
+
+constexpr int kDsrWaitMs = 10000;
+constexpr int kCharacterWaitMs = 1000;
+constexpr int kLinePollMs = 10;
+
+[[noreturn]] void failModem(std::string_view operation, const std::string& device) {
+  throw systemFailure(DeviceKind::kModem, operation, device, errno);
+}
+
+[[noreturn]] void timeOut(std::string_view operation, const std::string& device) {
+  throw DeviceError{kDeviceTimeout, std::string(operation), device, 0};
+}
+
+}  // namespace
+
+ModemChannel::ModemChannel(Os& os, Recovery& recovery, std::string device, int fd)
+    : os_(os), recovery_(recovery), device_(std::move(device)), fd_(fd) {}
+
+std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Recovery& recovery,
+                                                 const std::string& device, int bitsPerSecond) {
+  return recovery.run([&] {
+    const int fd = os.open(device, O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) failModem("open", device);
+    std::unique_ptr<ModemChannel> modem(new ModemChannel(os, recovery, device, fd));
+    if (os.configureSerial(fd, bitsPerSecond) < 0) failModem("set up", device);
+    os.setModemLines(fd, TIOCM_DTR | TIOCM_RTS, true);
+    if (!modem->waitForLines(TIOCM_DSR, kDsrWaitMs)) timeOut("open", device);
+    return modem;
+  });
+}
+
+ModemChannel::~ModemChannel() {
+  if (fd_ >= 0) {
+    os_.setModemLines(fd_, TIOCM_DTR | TIOCM_RTS, false);
+    os_.close(fd_);
+  }
+}
+
+bool ModemChannel::linesUp(int lines) {
+  int status = 0;
+  if (os_.modemLines(fd_, &status) < 0) return errno == ENOTTY || errno == EINVAL;
+  return (status & lines) == lines;
+}
+
+bool ModemChannel::waitForLines(int lines, int milliseconds) {
+  const int64_t deadline = os_.monotonicMs() + milliseconds;
+  while (!linesUp(lines)) {
+    if (os_.monotonicMs() >= deadline) return false;
+    os_.sleepMs(kLinePollMs);
+  }
+  return true;
+}
+
+void ModemChannel::send(std::string_view characters) {
+  size_t sent = 0;
+  recovery_.run([&] {
+    while (sent < characters.size()) {
+      if (!waitForLines(TIOCM_CTS | TIOCM_DSR, kCharacterWaitMs)) timeOut("write to", device_);
+      const int64_t deadline = os_.monotonicMs() + kCharacterWaitMs;
+      for (;;) {
+        const ssize_t n = os_.write(fd_, characters.data() + sent, 1);
+        if (n == 1) break;
+        if (n < 0 && errno != EAGAIN) failModem("write to", device_);
+        if (os_.monotonicMs() >= deadline) timeOut("write to", device_);
+        os_.sleepMs(kLinePollMs);
+      }
+      ++sent;
+    }
+  });
+}
+
+void ModemChannel::close() {
+  if (fd_ < 0) return;
+  // Lowering DTR is what releases the modem and ends the call.
+  os_.setModemLines(fd_, TIOCM_DTR | TIOCM_RTS, false);
+  os_.close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace talveron
