@@ -7,37 +7,25 @@ namespace talveron {
 namespace {
 
 struct Speed {
-  int menuRow;
-  const char* menuText;
   const char* lineSettings;
   int bitsPerSecond;
 };
 
-// The menu texts stand as the program has always shown them, "Buad" included.
 constexpr Speed kSpeeds[] = {
-    {11, "1-  300 Baud", "300,N,8,1", 300},
-    {13, "2- 1200 Buad", "1200,N,8,1", 1200},
-    {15, "3- 2400 Baud", "2400,N,8,1", 2400},
-    {17, "4- 9600 Baud", "9600,N,8,1", 9600},
+    {"300,N,8,1", 300}, {"1200,N,8,1", 1200}, {"2400,N,8,1", 2400}, {"9600,N,8,1", 9600}};
+
+// The menu texts stand as the program has always shown them, "Buad" included.
+constexpr FrameText kSpeedMenu[] = {
+    {11, 34, "1-  300 Baud"},
+    {13, 34, "2- 1200 Buad"},
+    {15, 34, "3- 2400 Baud"},
+    {17, 34, "4- 9600 Baud"},
 };
 
 void drawSpeedMenu(Kit& kit) {
   kit.setColors(kYellow, kBlack, kBlack);
   kit.setColors(kWhite, kBlue);
-  kit.drawFrameLine(9, 26, kTopLeft, 28, kTopRight);
-  for (int row = 10; row <= 19; ++row) {
-    kit.moveCursor(row, 26);
-    kit.writeCharacter(kSide);
-    for (const Speed& speed : kSpeeds) {
-      if (speed.menuRow != row) continue;
-      kit.padTo(34);
-      kit.writeText(speed.menuText);
-    }
-    kit.padTo(55);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-  }
-  kit.drawFrameLine(20, 26, kBottomLeft, 28, kBottomRight);
+  drawFrame(kit, 9, 26, 28, 20, kSpeedMenu);
   kit.setColors(kYellow, kBlack, kBlack);
 }
 

@@ -30,13 +30,7 @@ constexpr OwnerPrompt kOwnerPrompts[] = {
 bool askToTelephone(Kit& kit) {
   for (;;) {
     kit.setColors(kWhite, kBlue);
-    kit.drawFrameLine(18, 17, kTopLeft, 49, kTopRight);
-    kit.moveCursor(19, 17);
-    kit.writeCharacter(kSide);
-    kit.padTo(67);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-    kit.drawFrameLine(20, 17, kBottomLeft, 49, kBottomRight);
+    drawFrame(kit, 18, 17, 49, 20);
     kit.moveCursor(19, 18);
     const std::string answer = kit.readLine(" Do you want to telephone the companies (Y/N): ");
     kit.setColors(kYellow, kBlack, kBlack);

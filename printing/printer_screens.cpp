@@ -1,7 +1,5 @@
 #include "printing/printer_screens.h"
 
-#include <string>
-
 #include "cardfile/card_file.h"
 #include "printing/report_channel.h"
 #include "screen/boxes.h"
@@ -12,7 +10,7 @@ namespace {
 // The frame every printer screen shows: rows 11 to 13, columns 23 to 57, yellow on red.
 void drawPrinterFrame(Kit& kit) {
   kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 11, 23, std::string(33, ' '));
+  drawFrame(kit, 11, 23, 33, 13);
 }
 
 }  // namespace

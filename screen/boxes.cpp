@@ -15,6 +15,24 @@ void drawBanner(Kit& kit, int column, std::string_view title) {
   kit.setColors(kYellow, kBlack, kBlack);
 }
 
+void drawFrame(Kit& kit, int top, int left, int bars, int bottom,
+               std::span<const FrameText> texts) {
+  kit.drawFrameLine(top, left, kTopLeft, bars, kTopRight);
+  for (int row = top + 1; row < bottom; ++row) {
+    kit.moveCursor(row, left);
+    kit.writeCharacter(kSide);
+    for (const FrameText& text : texts) {
+      if (text.row != row) continue;
+      kit.padTo(text.column);
+      kit.writeText(text.text);
+    }
+    kit.padTo(left + bars + 1);
+    kit.writeCharacter(kSide);
+    kit.writeLine();
+  }
+  kit.drawFrameLine(bottom, left, kBottomLeft, bars, kBottomRight);
+}
+
 void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
   const int bars = static_cast<int>(text.size());
   kit.drawFrameLine(top, left, kTopLeft, bars, kTopRight);

@@ -8,18 +8,13 @@
 #include "cards/list_cards.h"
 #include "cards/show_card.h"
 #include "lostcard/lost_card_report.h"
+#include "screen/boxes.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
 namespace {
 
-struct MenuLine {
-  int row;
-  int column;
-  std::string_view text;
-};
-
-constexpr MenuLine kMenuLines[] = {
+constexpr FrameText kMenuLines[] = {
     {3, 34, "*** MENU ***"},
     {5, 24, "1 - Display Credit Card List"},
     {7, 24, "2 - Display Specific Record's Data"},
@@ -31,13 +26,6 @@ constexpr MenuLine kMenuLines[] = {
     {19, 24, "8 - Exit Program"},
     {21, 30, "Enter selection number:"},
 };
-
-const MenuLine* menuLineOn(int row) {
-  for (const MenuLine& line : kMenuLines) {
-    if (line.row == row) return &line;
-  }
-  return nullptr;
-}
 
 // Functions not built yet leave the screen as it is and go back to the menu.
 void notYetAvailable(App&) {}
@@ -52,19 +40,7 @@ const MenuEntry kMenuFunctions[7] = {
 void showMainMenu(Kit& kit) {
   kit.clearScreen();
   kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(1, 12, kTopLeft, 54, kTopRight);
-  for (int row = 2; row <= 22; ++row) {
-    kit.moveCursor(row, 12);
-    kit.writeCharacter(kSide);
-    if (const MenuLine* line = menuLineOn(row)) {
-      kit.padTo(line->column);
-      kit.writeText(line->text);
-    }
-    kit.padTo(67);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-  }
-  kit.drawFrameLine(23, 12, kBottomLeft, 54, kBottomRight);
+  drawFrame(kit, 1, 12, 54, 23, kMenuLines);
   kit.setColors(kYellow, kBlack, kBlack);
 }
 

@@ -1,5 +1,7 @@
 #include "shell/start_up.h"
 
+#include "screen/boxes.h"
+
 namespace talveron {
 
 void startUp(App& app) {
@@ -17,13 +19,7 @@ void askDataPath(App& app) {
   for (;;) {
     kit.clearScreen();
     kit.setColors(kYellow, kRed);
-    kit.drawFrameLine(11, 5, kTopLeft, 69, kTopRight);
-    kit.moveCursor(12, 5);
-    kit.writeCharacter(kSide);
-    kit.padTo(75);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-    kit.drawFrameLine(13, 5, kBottomLeft, 69, kBottomRight);
+    drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
     app.dataPath = kit.readText("Enter Drive & Path for Data File: ");
     if (!app.dataPath.empty()) return;

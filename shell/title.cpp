@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "screen/boxes.h"
+
 namespace talveron {
 namespace {
 
@@ -31,15 +33,7 @@ void revealLine(Kit& kit, std::string_view text, int row) {
 void showTitle(Kit& kit) {
   kit.setColors(kYellow, kRed, kRed);
   kit.clearScreen();
-  kit.drawFrameLine(5, 12, kTopLeft, 54, kTopRight);
-  for (int row = 6; row <= 18; ++row) {
-    kit.padTo(12);
-    kit.writeCharacter(kSide);
-    kit.padTo(67);
-    kit.writeCharacter(kSide);
-    kit.writeLine();
-  }
-  kit.drawFrameLine(19, 12, kBottomLeft, 54, kBottomRight);
+  drawFrame(kit, 5, 12, 54, 19);
   for (const TitleLine& line : kTitleLines) revealLine(kit, line.text, line.row);
   while (kit.waitKey() != " ") {
   }
