@@ -19,18 +19,22 @@ using namespace talveron;
 constexpr int kMillion = 1000000;
 
 CardRecord sampleCard(int i) {
-  return CardRecord{"Card " + std::to_string(i % 997), std::to_string(4000000000 + i), "11/91",
-                    "P.O. Box " + std::to_string(i % 1000), "Springfield, ST 00000",
-                    "800-555-0100", static_cast<float>(1000 + i % 9000), 20.5f};
+  return CardRecord{"Card " + std::to_string(i % 997),
+                    std::to_string(4000000000 + i),
+                    "11/91",
+                    "P.O. Box " + std::to_string(i % 1000),
+                    "Springfield, ST 00000",
+                    "800-555-0100",
+                    static_cast<float>(1000 + i % 9000),
+                    20.5f};
 }
 
 // The million-card file, made once per run.
 const std::string& millionCardFile() {
   static const std::string path = [] {
-    const std::string file =
-        (std::filesystem::temp_directory_path() / ("talveron-bench-" + std::to_string(getpid()) +
-                                                   ".DAT"))
-            .string();
+    const std::string file = (std::filesystem::temp_directory_path() /
+                              ("talveron-bench-" + std::to_string(getpid()) + ".DAT"))
+                                 .string();
     std::ofstream out(file, std::ios::binary);
     std::string chunk;
     for (int i = 0; i < kMillion; ++i) {

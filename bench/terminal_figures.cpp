@@ -50,7 +50,9 @@ bool collect(Program& program, int milliseconds, const std::string& text = "") {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return text.empty();
-    struct pollfd fd {program.master, POLLIN, 0};
+    struct pollfd fd {
+      program.master, POLLIN, 0
+    };
     if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
     char buffer[65536];
     const ssize_t n = read(program.master, buffer, sizeof buffer);
@@ -125,6 +127,7 @@ int main(int argc, char** argv) {
   std::printf("CPU while idle at the menu for %d s: %.2f %% of one core (target under 1 %%)\n",
               idleSeconds, idleCpu);
   std::printf("peak memory: %.1f MiB (target under 16 MiB)\n", static_cast<double>(peak) / 1024);
-  std::printf("exit status after menu choice 8: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf("exit status after menu choice 8: %d\n",
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return 0;
 }

@@ -9,11 +9,15 @@
 namespace talveron {
 namespace {
 
-CardReader& reader(App& app) { return app.channels.get<CardReader>(Channels::kDataFile); }
+CardReader& reader(App& app) {
+  return app.channels.get<CardReader>(Channels::kDataFile);
+}
 
 }  // namespace
 
-std::string dataFilePath(const App& app) { return dataFileName(app.dataPath, "MDX.DAT"); }
+std::string dataFilePath(const App& app) {
+  return dataFileName(app.dataPath, "MDX.DAT");
+}
 
 void askDataDisk(App& app, DiskPromptColours colours) {
   Kit& kit = app.kit;
@@ -27,8 +31,8 @@ void openCardFile(App& app, CardFileMode mode) {
   const std::string path = dataFilePath(app);
   switch (mode) {
     case CardFileMode::kRead:
-      app.channels.open(Channels::kDataFile, std::make_unique<CardReader>(
-                                                 InputFile::open(app.os, app.recovery, path)));
+      app.channels.open(Channels::kDataFile,
+                        std::make_unique<CardReader>(InputFile::open(app.os, app.recovery, path)));
       break;
     case CardFileMode::kAppend:
       app.channels.open(Channels::kDataFile,
@@ -41,16 +45,26 @@ void openCardFile(App& app, CardFileMode mode) {
   }
 }
 
-bool endOfCardFile(App& app) { return reader(app).atEnd(); }
-void readCard(App& app, int slot) { reader(app).readCard(app.cards[slot]); }
-void readCardName(App& app, int slot) { reader(app).readName(app.cards[slot]); }
-void readCardRest(App& app, int slot) { reader(app).readRest(app.cards[slot]); }
+bool endOfCardFile(App& app) {
+  return reader(app).atEnd();
+}
+void readCard(App& app, int slot) {
+  reader(app).readCard(app.cards[slot]);
+}
+void readCardName(App& app, int slot) {
+  reader(app).readName(app.cards[slot]);
+}
+void readCardRest(App& app, int slot) {
+  reader(app).readRest(app.cards[slot]);
+}
 
 void writeCard(App& app, const CardRecord& card) {
   app.channels.get<OutputFile>(Channels::kDataFile).write(cardLine(card));
 }
 
-void closeAllChannels(App& app) { app.channels.closeAll(); }
+void closeAllChannels(App& app) {
+  app.channels.closeAll();
+}
 
 void appendNewCards(App& app) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);

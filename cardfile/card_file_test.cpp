@@ -17,7 +17,7 @@ namespace {
 using testing::Harness;
 using testing::textAt;
 
-const CardRecord kFirstBank{"First Bank", "1234",         "11/91", "P.O. Box 15",
+const CardRecord kFirstBank{"First Bank",           "1234",         "11/91", "P.O. Box 15",
                             "Springfield ST 00000", "800-555-0100", 1500,    20};
 
 // Reads every card of the data file, as many as there are.
@@ -79,7 +79,10 @@ TEST(CardReader, OddFilesReadWithoutLosingACard) {
       {"LF line ends", lineA + "\n" + lineB + "\n", {a, b}},
       {"no last line end", lineA + "\r\n" + lineB, {a, b}},
       {"Ctrl+Z after the last line", lineA + "\r\n\x1a" + lineB + "\r\n", {a}},
-      {"Ctrl+Z in the middle of a field", "\"A\x1a" "B\"", {{"A", "", "", "", "", "", 0, 0}}},
+      {"Ctrl+Z in the middle of a field",
+       "\"A\x1a"
+       "B\"",
+       {{"A", "", "", "", "", "", 0, 0}}},
       {"empty last line", lineA + "\r\n\r\n", {a}},
       {"blank line between cards", lineA + "\r\n\r\n" + lineB + "\r\n", {a, b}},
       {"unquoted texts", "A ,1,2,3,4,5,6,7\r\n", {a}},
@@ -87,17 +90,23 @@ TEST(CardReader, OddFilesReadWithoutLosingACard) {
       {"fields over several lines", "\"A\",\"1\",\"2\"\r\n\"3\",\"4\"\r\n\"5\",6\r\n7\r\n", {a}},
       {"incomplete last line", "\"A\",\"1\"\r\n", {{"A", "1", "", "", "", "", 0, 0}}},
       {"a name alone", "\"A\"", {{"A", "", "", "", "", "", 0, 0}}},
-      {"number that is not one", "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",x6,7\r\n",
+      {"number that is not one",
+       "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",x6,7\r\n",
        {{"A", "1", "2", "3", "4", "5", 0, 7}}},
-      {"text after a closing quote", "\"A\"x,\"1\",\"2\",\"3\",\"4\",\"5\",6\r\n",
+      {"text after a closing quote",
+       "\"A\"x,\"1\",\"2\",\"3\",\"4\",\"5\",6\r\n",
        {{"A", "x", "1", "2", "3", "4", 0, 6}}},  // a quoted 5 is no number
-      {"open quote ends with its line", "\"A\r\n" + lineB + "\r\n",
+      {"open quote ends with its line",
+       "\"A\r\n" + lineB + "\r\n",
        {{"A", "B", "1", "2", "3", "4", 0, 6}, {"7", "", "", "", "", "", 0, 0}}},
-      {"nine fields", lineA + ",9\r\n" + lineB + "\r\n",
+      {"nine fields",
+       lineA + ",9\r\n" + lineB + "\r\n",
        {a, {"9", "B", "1", "2", "3", "4", 0, 6}, {"7", "", "", "", "", "", 0, 0}}},
-      {"bytes above 127", "\"\xe9\xff\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
+      {"bytes above 127",
+       "\"\xe9\xff\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
        {{"\xe9\xff", "1", "2", "3", "4", "5", 6, 7}}},
-      {"comma inside quotes", "\"A, B\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
+      {"comma inside quotes",
+       "\"A, B\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
        {{"A, B", "1", "2", "3", "4", "5", 6, 7}}},
   };
   for (const ReaderCase& c : cases) {
@@ -223,17 +232,17 @@ TEST(AppendNewCards, DiskFaultsAreRetriedAndNoTypedCardIsLost) {
 }
 
 TEST(AskDataDisk, DrawsItsBoxOverTheScreenAndWaitsForEnter) {
-  for (const DiskPromptColours colours : {DiskPromptColours::kGreyOnBlue,
-                                         DiskPromptColours::kCurrent}) {
+  for (const DiskPromptColours colours :
+       {DiskPromptColours::kGreyOnBlue, DiskPromptColours::kCurrent}) {
     Harness h;
     h.kit.setColors(kYellow, kRed);
     h.kit.moveCursor(16, 1);
     h.kit.writeText(std::string(80, 'x'));
     h.terminal.addKeys({"a", "\x1b", "\r"});
     ASSERT_TRUE(h.run([&](App& app) { askDataDisk(app, colours); }));
-    EXPECT_EQ(testing::rowText(h.screen(), 16),
-              std::string(22, 'x') + "\xBA Insert data disk - press enter  \xBA" +
-                  std::string(23, 'x'));
+    EXPECT_EQ(
+        testing::rowText(h.screen(), 16),
+        std::string(22, 'x') + "\xBA Insert data disk - press enter  \xBA" + std::string(23, 'x'));
     const Cell corner = h.screen().cell(15, 23);
     EXPECT_EQ(corner.character, kTopLeft);
     EXPECT_EQ(corner.background, colours == DiskPromptColours::kGreyOnBlue ? kBlue : kRed);

@@ -5,8 +5,8 @@
 namespace talveron {
 
 void appendCardLine(std::string& out, const CardRecord& card) {
-  for (const std::string* text : {&card.name, &card.account, &card.expires, &card.address,
-                                  &card.cityStateZip, &card.phone}) {
+  for (const std::string* text :
+       {&card.name, &card.account, &card.expires, &card.address, &card.cityStateZip, &card.phone}) {
     out += '"';
     out += *text;
     out += "\",";

@@ -69,7 +69,9 @@ float CardReader::readNumber() {
   return numericValue(scratch_);
 }
 
-void CardReader::readName(CardRecord& card) { readText(card.name); }
+void CardReader::readName(CardRecord& card) {
+  readText(card.name);
+}
 
 void CardReader::readRest(CardRecord& card) {
   readText(card.account);

@@ -1,7 +1,7 @@
 // Reads cards from the data file field by field: quoted and unquoted texts, numbers by the
 // number rule, CR LF (or a lone LF) as line end, fields taken in sequence across lines, and a
-// Ctrl+Z as the end of the file. A quote left open ends at its line's end. A card cut short by the end of the file reads its missing
-// fields as empty texts and zeros.
+// Ctrl+Z as the end of the file. A quote left open ends at its line's end. A card cut short by the
+// end of the file reads its missing fields as empty texts and zeros.
 #pragma once
 
 #include <memory>

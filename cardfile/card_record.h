@@ -33,6 +33,8 @@ class CardTable {
 };
 
 // "END" or "end" typed as a name ends a card-entry run; no other spelling does.
-inline bool isEndMarker(std::string_view name) { return name == "END" || name == "end"; }
+inline bool isEndMarker(std::string_view name) {
+  return name == "END" || name == "end";
+}
 
 }  // namespace talveron

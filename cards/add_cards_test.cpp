@@ -23,8 +23,8 @@ std::string cardKeys(const std::vector<std::string>& fields, const std::string& 
 }
 
 const std::vector<std::string> kFirstBankKeys = {
-    "First Bank", "1234", "1500", "20", "11/91", "P.O. Box 15", "Springfield ST 00000",
-    "800-555-0100"};
+    "First Bank",           "1234",        "1500", "20", "11/91", "P.O. Box 15",
+    "Springfield ST 00000", "800-555-0100"};
 const std::string kFirstBankLine =
     "\"First Bank\",\"1234\",\"11/91\",\"P.O. Box 15\",\"Springfield ST 00000\","
     "\"800-555-0100\",1500,20\r\n";
@@ -49,9 +49,8 @@ TEST(AddCards, EmptyNameShowsTheMessageBoxAndAsksAgain) {
 
 TEST(AddCards, ConfirmationAfterEveryField) {
   Harness h;
-  h.terminal.type(cardKeys({"First Bank", "", "1500", "20", "", "P.O. Box 15",
-                            "Springfield, ST 00000", ""},
-                           ""));
+  h.terminal.type(cardKeys(
+      {"First Bank", "", "1500", "20", "", "P.O. Box 15", "Springfield, ST 00000", ""}, ""));
   h.run(addCards);
   EXPECT_TRUE(matchesScreen(h.screen(), "add-cards-confirm"));
 }
@@ -79,8 +78,7 @@ TEST(AddCards, TwoCardsAreAppendedExactly) {
   h.terminal.type("END\r\r");  // the name that ends, then ENTER at the disk prompt
   ASSERT_TRUE(h.run(addCards));
   EXPECT_EQ(h.readFile("MDX.DAT"),
-            kFirstBankLine +
-                "\"Second, Card\",\"NA\",\"NA\",\"NA\",\"Town, ST 1\",\"NA\",0,0\r\n");
+            kFirstBankLine + "\"Second, Card\",\"NA\",\"NA\",\"NA\",\"Town, ST 1\",\"NA\",0,0\r\n");
   EXPECT_EQ(h.kit.screen().viewportTop(), 1);
   EXPECT_EQ(h.kit.screen().viewportBottom(), 25);
 }
@@ -123,7 +121,8 @@ TEST(AddCards, NewCardsFollowTheCardsInTheFile) {
   h.writeFile("MDX.DAT", "\"Old\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7");  // no last line end
   h.terminal.type(cardKeys(kFirstBankKeys) + "END\r\r");
   ASSERT_TRUE(h.run(addCards));
-  EXPECT_EQ(h.readFile("MDX.DAT"), "\"Old\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n" + kFirstBankLine);
+  EXPECT_EQ(h.readFile("MDX.DAT"),
+            "\"Old\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n" + kFirstBankLine);
 }
 
 TEST(AddCards, FiftyConfirmedCardsEndTheEntry) {

@@ -42,7 +42,9 @@ const CentredField kCentredFields[] = {
     {15, &CardRecord::phone},
 };
 
-std::string run(size_t count, char c) { return std::string(count, c); }
+std::string run(size_t count, char c) {
+  return std::string(count, c);
+}
 
 void blankAndWrite(Kit& kit, const LineField& field, const std::string& text) {
   kit.moveCursor(field.row, field.column);

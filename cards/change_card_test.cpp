@@ -13,12 +13,14 @@ using testing::Harness;
 using testing::matchesScreen;
 using testing::textAt;
 
-const CardRecord kOld{"First Bank", "1234", "11/91", "P.O. Box 15", "Springfield ST 00000",
-                      "800-555-0100", 1500, 20};
+const CardRecord kOld{"First Bank",           "1234",         "11/91", "P.O. Box 15",
+                      "Springfield ST 00000", "800-555-0100", 1500,    20};
 const std::string kOther = cardLine({"Other", "9", "1/99", "Box 9", "Elsewhere", "555", 5, 1});
 
 // The keys that find the old card and accept it.
-std::string findOld() { return "First Bank\rY"; }
+std::string findOld() {
+  return "First Bank\rY";
+}
 
 // One entry per field in screen order: name, account, credit line, fee, expires, address, city,
 // phone.
@@ -82,13 +84,13 @@ TEST(ChangeCard, YesAtTheOldRecordQuestionRunsTheDeletionPass) {
   for (const auto& c : cases) {
     Harness h;
     h.writeFile("MDX.DAT", cardLine(kOld) + kOther);
-    h.terminal.type(findOld() + fields({"", "777", "", "", "", "", "", ""}) + "Y\r\rY" +
-                    c.answers + "\r");
+    h.terminal.type(findOld() + fields({"", "777", "", "", "", "", "", ""}) + "Y\r\rY" + c.answers +
+                    "\r");
     ASSERT_TRUE(h.run(changeCard)) << c.answers;
     CardRecord edited = kOld;
     edited.account = "777";
-    EXPECT_EQ(h.readFile("MDX.DAT"), (c.oldKept ? cardLine(kOld) : "") + kOther +
-                                         (c.newKept ? cardLine(edited) : ""))
+    EXPECT_EQ(h.readFile("MDX.DAT"),
+              (c.oldKept ? cardLine(kOld) : "") + kOther + (c.newKept ? cardLine(edited) : ""))
         << c.answers;
   }
 }

@@ -13,7 +13,9 @@ namespace {
 
 constexpr long kCardsBetweenTicks = 4096;  // how often a long pass repaints and notices signals
 
-bool isYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
+bool isYes(const std::string& answer) {
+  return answer == "Y" || answer == "y";
+}
 
 // Shows the card and reads the typed answer; true when the card is to be dropped.
 bool askToDelete(App& app, DeletionPass& pass, int slot) {

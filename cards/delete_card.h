@@ -12,8 +12,8 @@
 namespace talveron {
 
 struct DeletionPass {
-  std::string lastAnswer = "n";  // the last answer typed; "Y" or "y" shows "Record Deleted"
-  long keptCount = 0;            // every card written back, however many the file holds
+  std::string lastAnswer = "n";         // the last answer typed; "Y" or "y" shows "Record Deleted"
+  long keptCount = 0;                   // every card written back, however many the file holds
   std::unique_ptr<OutputFile> rewrite;  // the new data file, put in place by finishDeletion
 };
 

@@ -39,10 +39,8 @@ TEST(DeleteCard, AnswersDecideWhichCardsStayAndWhetherRecordDeletedShows) {
     std::string after;
     bool recordDeleted;
   } cases[] = {
-      {{"Y", "N", "Y"}, b + a2, true},
-      {{"N", "N", "Y"}, a1 + b + a2, true},
-      {{"Y", "N", "N"}, b + a2 + a3, false},
-      {{" y ", "yes", "n"}, b + a2 + a3, false},
+      {{"Y", "N", "Y"}, b + a2, true},       {{"N", "N", "Y"}, a1 + b + a2, true},
+      {{"Y", "N", "N"}, b + a2 + a3, false}, {{" y ", "yes", "n"}, b + a2 + a3, false},
       {{"", "\"Y\"", "  Y"}, a1 + b, true},
   };
   for (const auto& c : cases) {
@@ -68,7 +66,10 @@ TEST(DeleteCard, EdgesOfTheFile) {
       {"the last card", b + a, "A", {"Y"}, b},
       {"no match rewrites the same bytes", a + b, "C", {}, a + b},
       {"an empty file stays empty", "", "A", {}, ""},
-      {"a foreign file keeps its bytes", "A ,1,2,3,4,5,6,7\n\"B\",x\n", "Q", {},
+      {"a foreign file keeps its bytes",
+       "A ,1,2,3,4,5,6,7\n\"B\",x\n",
+       "Q",
+       {},
        "A ,1,2,3,4,5,6,7\n\"B\",x\n"},
       {"a card with an empty name stays", line("", "0") + a, "A", {"y"}, line("", "0")},
       {"bytes after a Ctrl+Z stay", a + "\x1a junk", "A", {"Y"}, "\x1a junk"},

@@ -23,7 +23,9 @@ constexpr ColumnHead kColumnHeads[] = {
     {70, "Credit Line", "-----------"},
 };
 
-bool toPrinter(const App& app) { return app.reportTarget == "P" || app.reportTarget == "p"; }
+bool toPrinter(const App& app) {
+  return app.reportTarget == "P" || app.reportTarget == "p";
+}
 
 void writeCardLine(App& app, TextTarget& channel, const CardRecord& card) {
   writeText(channel, card.name);

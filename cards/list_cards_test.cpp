@@ -29,8 +29,7 @@ std::string cardsFile(int count) {
 }
 
 std::string expectedPrintout(const std::string& name) {
-  std::ifstream in(std::string(TALVERON_SOURCE_DIR) + "/tests/printouts/" + name,
-                   std::ios::binary);
+  std::ifstream in(std::string(TALVERON_SOURCE_DIR) + "/tests/printouts/" + name, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
@@ -147,8 +146,8 @@ TEST(ListCards, AtMostFiftyCards) {
 
 TEST(ListCards, PrintedReportBytes) {
   PrinterHarness h;
-  h.writeFile("MDX.DAT", cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "",
-                                                  1234567, 0}));
+  h.writeFile("MDX.DAT",
+              cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "", 1234567, 0}));
   h.terminal.addKeys({"P", "1", "\r", "\r", "\r", "\r"});
   ASSERT_TRUE(h.run(listCards));
   EXPECT_EQ(h.readFile("lpt1.txt"), expectedPrintout("card-report.txt"));
@@ -157,12 +156,12 @@ TEST(ListCards, PrintedReportBytes) {
 
 TEST(ListCards, PrinterFaultMidReportLosesAndDoublesNothing) {
   PrinterHarness h;
-  h.writeFile("MDX.DAT", cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "",
-                                                  1234567, 0}));
+  h.writeFile("MDX.DAT",
+              cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "", 1234567, 0}));
   // The sixth line (the second card) fails twice, then goes through.
   h.os.failNext("write", EIO, 2, "lpt1", 5);
   h.terminal.addKeys({"P", "1", "\r", "\r"});  // printer 1, the disk prompt
-  h.terminal.type("\r\r\r\r");                // printer ready, two replies, the closing prompt
+  h.terminal.type("\r\r\r\r");                 // printer ready, two replies, the closing prompt
   ASSERT_TRUE(h.run(listCards));
   EXPECT_EQ(h.readFile("lpt1.txt"), expectedPrintout("card-report.txt"));
   EXPECT_EQ(textAt(h.screen(), 13, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");

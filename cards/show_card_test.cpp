@@ -46,9 +46,7 @@ TEST(ShowCard, EachAnswerLeadsOn) {
     bool endOfFile;
     uint8_t endBackground;  // the colour "End of File." is written in
   } cases[] = {
-      {"Y", "1", false, 0},
-      {"NY", "3", false, 0},
-      {"NNN", "4", true, kBlack},
+      {"Y", "1", false, 0},        {"NY", "3", false, 0}, {"NNN", "4", true, kBlack},
       {"nnx", "4", true, kRed},  // another key on the last card keeps the question's colours
       {"x\rn", "4", true, kBlack},
   };

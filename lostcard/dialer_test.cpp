@@ -37,7 +37,9 @@ class FakeModem {
   std::string received() {
     std::string out;
     char buffer[256];
-    struct pollfd fd {master_, POLLIN, 0};
+    struct pollfd fd {
+      master_, POLLIN, 0
+    };
     while (poll(&fd, 1, 200) > 0) {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;

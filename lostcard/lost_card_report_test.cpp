@@ -16,8 +16,8 @@ using testing::matchesScreen;
 using testing::textAt;
 
 CardRecord card(const std::string& name) {
-  return {name, "4000-" + name, "11/91", "P.O. Box 15", "Springfield ST 00000", "800-555-0100",
-          1500, 20};
+  return {name,           "4000-" + name, "11/91", "P.O. Box 15", "Springfield ST 00000",
+          "800-555-0100", 1500,           20};
 }
 
 const std::string kOwnerKeys = "Pat Holder\r12 Elm Street\rSpringfield\rST 00000\rMay 1, 1991\r";
@@ -77,8 +77,8 @@ TEST(ReportLostCards, LetterAnswers) {
   const struct {
     const char* answer;
     size_t letters;
-  } cases[] = {{"", 1}, {"Y", 1}, {"sure", 1}, {"N", 0}, {"n", 0}, {"no", 0}, {"Nope", 0},
-               {" n", 0}};
+  } cases[] = {{"", 1},  {"Y", 1},  {"sure", 1}, {"N", 0},
+               {"n", 0}, {"no", 0}, {"Nope", 0}, {" n", 0}};
   for (const auto& c : cases) {
     ReportHarness h(cardLine(card("A")));
     h.terminal.type(kOwnerKeys + "N\r" + kPreparation + "Y" + c.answer + "\r");
@@ -91,9 +91,11 @@ TEST(ReportLostCards, LetterAnswers) {
 TEST(ReportLostCards, WalksEveryCardAndPrintsOnlyForTheReportedOnes) {
   ReportHarness h(cardLine(card("A")) + cardLine(card("B")) + cardLine(card("C")));
   h.terminal.type(kOwnerKeys + "N\r" + kPreparation);
-  h.terminal.type("N");                  // A passed over
-  h.terminal.type("y\r" "destroyed\r");  // B reported, letter
-  h.terminal.addKeys({"\x1b"});          // C passed over with ESCAPE
+  h.terminal.type("N");  // A passed over
+  h.terminal.type(
+      "y\r"
+      "destroyed\r");            // B reported, letter
+  h.terminal.addKeys({"\x1b"});  // C passed over with ESCAPE
   ASSERT_TRUE(h.run(reportLostCards));
   EXPECT_EQ(h.letters(), 1u);
   const std::string letter = h.readFile("lpt1.txt");
@@ -140,8 +142,8 @@ TEST(ReportLostCards, WithTheTelephoneOnlyReportedCardsAreDialled) {
   h.app.devices.serialPorts[0] = "/dev/null";  // any device takes the dial command
   h.os.modemLinesFrom(0);
   h.terminal.type(kOwnerKeys + "y\r" + "T\r1\r4\r" + kPreparation);
-  h.terminal.type("N");              // A: no call, no letter
-  h.terminal.type("Y\r\rN\r");       // B: ENTER to call, ENTER when finished, no letter
+  h.terminal.type("N");         // A: no call, no letter
+  h.terminal.type("Y\r\rN\r");  // B: ENTER to call, ENTER when finished, no letter
   ASSERT_TRUE(h.run(reportLostCards));
   EXPECT_EQ(h.os.calls("open"), 2);  // the data file, and the port for B alone
   EXPECT_EQ(h.letters(), 0u);

@@ -14,10 +14,9 @@ namespace {
 
 using testing::Harness;
 
-const CardRecord kCard{"First Bank", "4000-1234", "11/91", "P.O. Box 15", "Springfield ST 00000",
-                       "800-555-0100", 1500, 20};
-const OwnerDetails kOwner{"Pat Holder", "12 Elm Street", "Springfield", "ST 00000",
-                          "May 1, 1991"};
+const CardRecord kCard{"First Bank",           "4000-1234",    "11/91", "P.O. Box 15",
+                       "Springfield ST 00000", "800-555-0100", 1500,    20};
+const OwnerDetails kOwner{"Pat Holder", "12 Elm Street", "Springfield", "ST 00000", "May 1, 1991"};
 
 struct LetterHarness : Harness {
   LetterHarness() {

@@ -45,9 +45,8 @@ TEST(PrinterChannel, CommandThatExitsNonZeroShowsDeviceNotReady) {
   h.kit.moveCursor(15, 1);
   const std::string flag = h.path("flag");
   // The first run fails and leaves a flag behind; the run after ENTER prints the whole printout.
-  const std::string command =
-      "|if [ -e " + flag + " ]; then cat > " + h.path("out.txt") + "; else touch " + flag +
-      "; exit 1; fi";
+  const std::string command = "|if [ -e " + flag + " ]; then cat > " + h.path("out.txt") +
+                              "; else touch " + flag + "; exit 1; fi";
   auto printer = PrinterChannel::open(h.os, h.app.recovery, command);
   writeLine(*printer, "line");
   printer->close();
@@ -96,7 +95,8 @@ TEST(PrinterChannel, LinesFollowTheFitRuleAtEightyColumns) {
   writeText(*printer, std::string(20, 'x'));
   printer->lineEnd();
   printer->close();
-  EXPECT_EQ(h.readFile("printer.txt"), std::string(69, ' ') + "\r\n" + std::string(20, 'x') + "\r\n");
+  EXPECT_EQ(h.readFile("printer.txt"),
+            std::string(69, ' ') + "\r\n" + std::string(20, 'x') + "\r\n");
 }
 
 }  // namespace

@@ -29,8 +29,12 @@ void openReportChannelOn(App& app, const std::string& device) {
                     PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device)));
 }
 
-ReportChannel& reportChannel(App& app) { return app.channels.get<ReportChannel>(Channels::kReport); }
+ReportChannel& reportChannel(App& app) {
+  return app.channels.get<ReportChannel>(Channels::kReport);
+}
 
-void writeFormFeedLine(TextTarget& channel) { writeLine(channel, "\f"); }
+void writeFormFeedLine(TextTarget& channel) {
+  writeLine(channel, "\f");
+}
 
 }  // namespace talveron

@@ -33,7 +33,10 @@ TEST(Cp437, Utf8) {
   appendUtf8(out, U'\u2554');
   appendUtf8(out, U'a');
   appendUtf8(out, U'\u00E9');
-  EXPECT_EQ(out, "\xE2\x95\x94" "a" "\xC3\xA9");
+  EXPECT_EQ(out,
+            "\xE2\x95\x94"
+            "a"
+            "\xC3\xA9");
 }
 
 }  // namespace

@@ -32,7 +32,11 @@ enum Scan : unsigned char {
   kCtrlEnd = 117,
 };
 
-inline std::string extended(Scan scan) { return std::string{'\0', static_cast<char>(scan)}; }
-inline bool isExtended(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
+inline std::string extended(Scan scan) {
+  return std::string{'\0', static_cast<char>(scan)};
+}
+inline bool isExtended(std::string_view key) {
+  return key.size() == 2 && key[0] == '\0';
+}
 
 }  // namespace talveron::keys

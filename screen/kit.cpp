@@ -87,8 +87,8 @@ std::string Kit::clockText() {
   return text;
 }
 
-void Kit::showEntry(int& startRow, int startColumn, const std::string& shown,
-                    size_t previousLength, size_t position) {
+void Kit::showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
+                    size_t position) {
   const int top = screen_.viewportTop();
   const int bottom = screen_.viewportBottom();
   screen_.moveCursor(std::max(startRow, 1), startColumn);

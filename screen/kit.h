@@ -45,14 +45,16 @@ class Kit {
   void writeNumber(float value) { talveron::writeNumber(screen_, value); }
   void padTo(int column) { talveron::padTo(screen_, column); }
   void writeSpaces(int count) { talveron::writeSpaces(screen_, count); }
-  void writeCharacter(uint8_t character) { writeText(std::string(1, static_cast<char>(character))); }
+  void writeCharacter(uint8_t character) {
+    writeText(std::string(1, static_cast<char>(character)));
+  }
   // One edge of a frame at (row, column): a corner, `bars` double bars, a corner, a line end.
   void drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right);
 
   // Keyboard.
-  std::string pollKey();            // at once; the empty text when no key is waiting
-  std::string waitKey();            // the next key, however long it takes (never spins)
-  void waitForEnter();              // drops keys until ENTER
+  std::string pollKey();  // at once; the empty text when no key is waiting
+  std::string waitKey();  // the next key, however long it takes (never spins)
+  void waitForEnter();    // drops keys until ENTER
   // Drops keys until one of the accepted one-character keys comes, and returns it.
   std::string waitForKeyIn(std::string_view accepted);
 

@@ -38,11 +38,11 @@ TEST(LineEditor, EditingKeys) {
     size_t position;
   } cases[] = {
       {{"abc"}, "abc", 3},
-      {{"abc", left, left, "X"}, "aXc", 2},                // overwrite by default
-      {{"abc", home, ins, "XY"}, "XYabc", 2},              // Ins inserts
-      {{"abc", home, ins, "X", right, "Y"}, "XaYc", 3},    // a move ends inserting
-      {{"abc", home, ins, ins, "X"}, "Xbc", 1},            // Ins toggles
-      {{"abc", ins, left, "X"}, "abX", 3},                 // Left switches back too
+      {{"abc", left, left, "X"}, "aXc", 2},              // overwrite by default
+      {{"abc", home, ins, "XY"}, "XYabc", 2},            // Ins inserts
+      {{"abc", home, ins, "X", right, "Y"}, "XaYc", 3},  // a move ends inserting
+      {{"abc", home, ins, ins, "X"}, "Xbc", 1},          // Ins toggles
+      {{"abc", ins, left, "X"}, "abX", 3},               // Left switches back too
       {{"abc", "\b"}, "ab", 2},
       {{"abc", home, "\b"}, "abc", 0},
       {{"abc", home, del}, "bc", 0},
@@ -54,10 +54,10 @@ TEST(LineEditor, EditingKeys) {
       {{"one two  three", wordLeft, wordLeft}, "one two  three", 4},
       {{"a-b", wordLeft}, "a-b", 2},
       {{"abc", "\x1b"}, "", 0},
-      {{"abc", ins, "\x1b", "xy", home, "Z"}, "Zy", 1},   // ESCAPE ends inserting
+      {{"abc", ins, "\x1b", "xy", home, "Z"}, "Zy", 1},  // ESCAPE ends inserting
       {{"\t"}, "        ", 8},
       {{"abc", "\t"}, "abc     ", 8},
-      {{"abc", home, "\t"}, "        abc", 8},           // Tab inserts spaces
+      {{"abc", home, "\t"}, "        abc", 8},  // Tab inserts spaces
       {{"abc", end, left, right, right}, "abc", 3},
   };
   for (const auto& c : cases) {

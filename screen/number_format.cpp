@@ -61,7 +61,8 @@ Decimal roundAtPlace(Decimal d, int place) {
   d.digits.resize(static_cast<size_t>(keep));
   if (up) {
     int i = keep - 1;
-    while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9') d.digits[static_cast<size_t>(i--)] = '0';
+    while (i >= 0 && d.digits[static_cast<size_t>(i)] == '9')
+      d.digits[static_cast<size_t>(i--)] = '0';
     if (i >= 0) {
       ++d.digits[static_cast<size_t>(i)];
     } else {
@@ -131,7 +132,8 @@ std::string cardLineForm(float value) {
 
 std::string formatMoney(float value, std::string_view pattern) {
   const size_t point = pattern.find('.');
-  const int positions = static_cast<int>(point == std::string_view::npos ? pattern.size() : point) - 1;
+  const int positions =
+      static_cast<int>(point == std::string_view::npos ? pattern.size() : point) - 1;
   const Decimal cents = roundAtPlace(exactDecimal(value), -2);
   const bool negative = cents.negative && !cents.digits.empty();
   std::string digits = integerDigits(cents);

@@ -28,12 +28,12 @@ TEST(DisplayForm, MatchesTheWrittenTexts) {
       {0.05f, " .05 "},
       {-2.5f, "-2.5 "},
       {25.5f, " 25.5 "},
-      {0.1f, " .1 "},             // 0.100000001490116... rounds to 7 digits
+      {0.1f, " .1 "},              // 0.100000001490116... rounds to 7 digits
       {0.0000001f, " .0000001 "},  // a digit 7 places after the point is still fixed
       {0.01234567f, " 1.234567E-02 "},
       {9999999.0f, " 9999999 "},
-      {9999999.5f, " 1E+07 "},     // rounding carries into an eighth digit
-      {1234567.5f, " 1234568 "},   // an exact half rounds up
+      {9999999.5f, " 1E+07 "},    // rounding carries into an eighth digit
+      {1234567.5f, " 1234568 "},  // an exact half rounds up
       {1234566.5f, " 1234567 "},
       {FLT_MAX, " 3.402823E+38 "},
       {-FLT_MAX, "-3.402823E+38 "},

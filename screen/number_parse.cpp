@@ -8,8 +8,12 @@
 namespace talveron {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 size_t skipBlanks(std::string_view text, size_t i) {
   while (i < text.size() && isBlank(text[i])) ++i;
@@ -89,7 +93,8 @@ float numericValue(std::string_view text) {
   if (!text.empty() && text.size() <= 7) {
     uint32_t value = 0;
     size_t i = 0;
-    while (i < text.size() && isDigit(text[i])) value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
+    while (i < text.size() && isDigit(text[i]))
+      value = value * 10 + static_cast<uint32_t>(text[i++] - '0');
     if (i == text.size()) return static_cast<float>(value);
   }
   return scanNumber(text).value;

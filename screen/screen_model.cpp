@@ -4,7 +4,9 @@
 
 namespace talveron {
 
-ScreenModel::ScreenModel() { cells_.fill(Cell{}); }
+ScreenModel::ScreenModel() {
+  cells_.fill(Cell{});
+}
 
 void ScreenModel::put(uint8_t character) {
   if (column_ > kColumns) lineEnd();

@@ -26,7 +26,9 @@ void writeLine(TextTarget& target, std::string_view text) {
   target.lineEnd();
 }
 
-void writeNumber(TextTarget& target, float value) { writeText(target, displayForm(value)); }
+void writeNumber(TextTarget& target, float value) {
+  writeText(target, displayForm(value));
+}
 
 void padTo(TextTarget& target, int column) {
   const int stop = column > 80 ? (column - 1) % 80 + 1 : column;

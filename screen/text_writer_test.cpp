@@ -43,12 +43,11 @@ TEST(PadTo, WritesSpacesUpToTheColumnOrEndsTheLineFirst) {
     int endRow;
     int endColumn;
   } cases[] = {
-      {67, 67, 5, 67},  // on the target: nothing
-      {60, 67, 5, 67},  // left of it: spaces up to it
-      {70, 67, 6, 67},  // right of it: a line end, then 66 spaces
-      {1, 80, 5, 80},
-      {1, 81, 5, 1},    // reduced modulo 80
-      {1, 160, 5, 80},  // 80 stays 80
+      {67, 67, 5, 67},                 // on the target: nothing
+      {60, 67, 5, 67},                 // left of it: spaces up to it
+      {70, 67, 6, 67},                 // right of it: a line end, then 66 spaces
+      {1, 80, 5, 80},  {1, 81, 5, 1},  // reduced modulo 80
+      {1, 160, 5, 80},                 // 80 stays 80
   };
   for (const auto& c : cases) {
     ScreenModel screen;

@@ -34,6 +34,9 @@ class Channels {
   }
   bool isOpen(int number) const { return slots_[static_cast<size_t>(number)] != nullptr; }
   void close(int number);
+  // Drops a channel without closing it: a replacement file that is dropped leaves the old file
+  // as it was and removes its temporary file.
+  void discard(int number) { slots_[static_cast<size_t>(number)].reset(); }
   void closeAll();
 
  private:

@@ -79,8 +79,8 @@ DeviceError systemFailure(DeviceKind kind, std::string_view operation, std::stri
       break;
     case DeviceKind::kModem:
       // A port that is not there ends the program; any other trouble is a device fault.
-      error.code = (operation == "open" && (systemError == ENOENT || systemError == ENODEV ||
-                                            systemError == ENXIO))
+      error.code = (operation == "open" &&
+                    (systemError == ENOENT || systemError == ENODEV || systemError == ENXIO))
                        ? 0
                        : kDeviceFault;
       break;

@@ -178,7 +178,8 @@ void OutputFile::flush() {
   size_t written = 0;
   recovery_.run([&] {
     while (written < buffer_.size()) {
-      const ssize_t n = os_.pwrite(fd_, buffer_.data() + written, buffer_.size() - written, offset_);
+      const ssize_t n =
+          os_.pwrite(fd_, buffer_.data() + written, buffer_.size() - written, offset_);
       if (n < 0) fail("write", target);
       written += static_cast<size_t>(n);
       offset_ += n;

@@ -96,8 +96,8 @@ class OutputFile : public Channel {
   std::string tempPath_;  // the temporary file of a replacement
   WriteMode mode_;
   int fd_ = -1;
-  off_t offset_ = 0;          // where the next byte goes
-  off_t truncateAt_ = -1;     // an append over a Ctrl+Z cuts the file there before writing
+  off_t offset_ = 0;            // where the next byte goes
+  off_t truncateAt_ = -1;       // an append over a Ctrl+Z cuts the file there before writing
   std::string pendingLineEnd_;  // written before the first appended byte
   std::string buffer_;
   bool committed_ = false;

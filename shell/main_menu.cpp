@@ -33,7 +33,7 @@ void notYetAvailable(App&) {}
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
-    {1, listCards}, {2, showCard}, {3, addCards}, {4, changeCard},
+    {1, listCards},       {2, showCard},   {3, addCards},        {4, changeCard},
     {5, reportLostCards}, {6, deleteCard}, {7, notYetAvailable},
 };
 

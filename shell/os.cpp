@@ -54,18 +54,32 @@ ssize_t Os::pwrite(int fd, const void* buffer, size_t count, off_t offset) {
   return n;
 }
 
-int Os::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
-int Os::fstat(int fd, struct stat* status) { return ::fstat(fd, status); }
-int Os::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
-int Os::stat(const std::string& path, struct stat* status) { return ::stat(path.c_str(), status); }
-int Os::fsync(int fd) { return ::fsync(fd); }
-int Os::close(int fd) { return ::close(fd); }
+int Os::ftruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
+}
+int Os::fstat(int fd, struct stat* status) {
+  return ::fstat(fd, status);
+}
+int Os::fchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
+}
+int Os::stat(const std::string& path, struct stat* status) {
+  return ::stat(path.c_str(), status);
+}
+int Os::fsync(int fd) {
+  return ::fsync(fd);
+}
+int Os::close(int fd) {
+  return ::close(fd);
+}
 
 int Os::rename(const std::string& from, const std::string& to) {
   return std::rename(from.c_str(), to.c_str());
 }
 
-int Os::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int Os::unlink(const std::string& path) {
+  return ::unlink(path.c_str());
+}
 
 int Os::runWithInput(const std::string& command, std::string_view input) {
   int pipeFds[2];
@@ -85,8 +99,8 @@ int Os::runWithInput(const std::string& command, std::string_view input) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes,
-                                  const_cast<char* const*>(argv), environ);
+  const int spawned =
+      posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char* const*>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipeFds[0]);
@@ -96,7 +110,8 @@ int Os::runWithInput(const std::string& command, std::string_view input) {
     return -1;
   }
   // A command that stops reading early ends its input; its exit status tells how it went.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGPIPE, &ignore, &previous);
   for (size_t done = 0; done < input.size();) {
@@ -144,14 +159,18 @@ int Os::configureSerial(int fd, int bitsPerSecond) {
   return ::tcsetattr(fd, TCSANOW, &modes);
 }
 
-int Os::modemLines(int fd, int* lines) { return ::ioctl(fd, TIOCMGET, lines); }
+int Os::modemLines(int fd, int* lines) {
+  return ::ioctl(fd, TIOCMGET, lines);
+}
 
 int Os::setModemLines(int fd, int lines, bool raise) {
   return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
 void Os::sleepMs(int milliseconds) {
-  struct timespec pause {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  struct timespec pause {
+    milliseconds / 1000, (milliseconds % 1000) * 1000000L
+  };
   while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
   }
 }

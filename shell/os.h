@@ -34,7 +34,7 @@ class Os {
 
   // Serial lines. A device without modem-status lines (a pseudo-terminal) fails the two
   // modem-line calls with ENOTTY or EINVAL.
-  virtual int configureSerial(int fd, int bitsPerSecond);  // raw, 8 data bits, no parity, 1 stop
+  virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
   virtual void sleepMs(int milliseconds);

@@ -66,9 +66,8 @@ TEST_F(RecoveryTest, MessagesForEveryHandledCode) {
 
 TEST_F(RecoveryTest, UnknownCodeEndsTheProgramWithAReport) {
   try {
-    recovery.run([]() -> int {
-      throw systemFailure(DeviceKind::kModem, "open", "/dev/ttyS9", ENOENT);
-    });
+    recovery.run(
+        []() -> int { throw systemFailure(DeviceKind::kModem, "open", "/dev/ttyS9", ENOENT); });
     FAIL() << "the recovery returned";
   } catch (const FatalError& fatal) {
     EXPECT_NE(fatal.report.find("/dev/ttyS9"), std::string::npos);
@@ -93,22 +92,14 @@ TEST(SystemErrors, MapToTheirCodes) {
     int error;
     int code;
   } cases[] = {
-      {DeviceKind::kFile, "open", ENOENT, 53},
-      {DeviceKind::kFile, "open", ENAMETOOLONG, 64},
-      {DeviceKind::kFile, "open", EISDIR, 64},
-      {DeviceKind::kFile, "open", ENOTDIR, 64},
-      {DeviceKind::kFile, "write", ENOSPC, 61},
-      {DeviceKind::kFile, "write", EDQUOT, 61},
-      {DeviceKind::kFile, "open", EMFILE, 67},
-      {DeviceKind::kFile, "open", EACCES, 70},
-      {DeviceKind::kFile, "open", EROFS, 70},
-      {DeviceKind::kFile, "read", EIO, 57},
-      {DeviceKind::kFile, "open", ENXIO, 71},
-      {DeviceKind::kFile, "open", EBADF, 0},
-      {DeviceKind::kPrinter, "open", ENOENT, 24},
-      {DeviceKind::kPrinter, "write", ENOSPC, 27},
-      {DeviceKind::kPrinter, "write", EIO, 25},
-      {DeviceKind::kModem, "open", ENOENT, 0},
+      {DeviceKind::kFile, "open", ENOENT, 53},    {DeviceKind::kFile, "open", ENAMETOOLONG, 64},
+      {DeviceKind::kFile, "open", EISDIR, 64},    {DeviceKind::kFile, "open", ENOTDIR, 64},
+      {DeviceKind::kFile, "write", ENOSPC, 61},   {DeviceKind::kFile, "write", EDQUOT, 61},
+      {DeviceKind::kFile, "open", EMFILE, 67},    {DeviceKind::kFile, "open", EACCES, 70},
+      {DeviceKind::kFile, "open", EROFS, 70},     {DeviceKind::kFile, "read", EIO, 57},
+      {DeviceKind::kFile, "open", ENXIO, 71},     {DeviceKind::kFile, "open", EBADF, 0},
+      {DeviceKind::kPrinter, "open", ENOENT, 24}, {DeviceKind::kPrinter, "write", ENOSPC, 27},
+      {DeviceKind::kPrinter, "write", EIO, 25},   {DeviceKind::kModem, "open", ENOENT, 0},
       {DeviceKind::kModem, "open", EACCES, 25},
   };
   for (const auto& c : cases) {

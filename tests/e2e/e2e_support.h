@@ -32,8 +32,7 @@ inline void enter(TmuxSession& session, const std::string& text) {
 class E2eTest : public ::testing::Test {
  protected:
   E2eTest() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "talveron-e2e-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "talveron-e2e-XXXXXX").string();
     dir_ = ::mkdtemp(pattern.data());
   }
   ~E2eTest() override {

@@ -20,8 +20,8 @@ const std::string kCards =
 
 void answerOwner(TmuxSession& session) {
   ASSERT_TRUE(session.waitForText("Your name:", 8)) << session.picture();
-  for (const char* field : {"Pat Holder", "12 Elm Street", "Springfield", "ST 00000",
-                            "May 1, 1991"}) {
+  for (const char* field :
+       {"Pat Holder", "12 Elm Street", "Springfield", "ST 00000", "May 1, 1991"}) {
     enter(session, field);
   }
   ASSERT_TRUE(session.waitForText("Do you want to telephone the companies (Y/N):", 19))
@@ -77,8 +77,8 @@ TEST_F(LostCardE2e, DialsTheReportedCardOnTheModem) {
   int master = -1, slave = -1;
   char name[256];
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-  TmuxSession session(dir(), {{"TALVERON_LPT1", (dir() / "lpt1.txt").string()},
-                              {"TALVERON_COM1", name}});
+  TmuxSession session(dir(),
+                      {{"TALVERON_LPT1", (dir() / "lpt1.txt").string()}, {"TALVERON_COM1", name}});
   reachMenu(session);
   session.type("5");
   answerOwner(session);
@@ -99,7 +99,9 @@ TEST_F(LostCardE2e, DialsTheReportedCardOnTheModem) {
   ASSERT_TRUE(session.waitForText("Press ENTER when call is finished", 21)) << session.picture();
   std::string sent;
   char buffer[256];
-  struct pollfd fd {master, POLLIN, 0};
+  struct pollfd fd {
+    master, POLLIN, 0
+  };
   while (poll(&fd, 1, 300) > 0) {
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;

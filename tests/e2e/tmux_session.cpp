@@ -8,7 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-#include <thread>
 
 namespace talveron::e2e {
 namespace {
@@ -86,7 +85,9 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   }
 }
 
-TmuxSession::~TmuxSession() { tmux("kill-server"); }
+TmuxSession::~TmuxSession() {
+  tmux("kill-server");
+}
 
 std::string TmuxSession::tmux(const std::string& arguments) {
   return run("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
@@ -98,7 +99,9 @@ void TmuxSession::type(const std::string& text) {
   }
 }
 
-void TmuxSession::press(const std::string& key) { tmux("send-keys -t 0 " + key); }
+void TmuxSession::press(const std::string& key) {
+  tmux("send-keys -t 0 " + key);
+}
 
 std::vector<std::string> TmuxSession::rows() {
   std::vector<std::string> out;
@@ -185,8 +188,7 @@ std::vector<std::vector<PaneCell>> TmuxSession::cells() {
   return grid;
 }
 
-bool TmuxSession::waitForText(const std::string& text, int row,
-                              std::chrono::milliseconds timeout) {
+bool TmuxSession::waitForText(const std::string& text, int row, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
     const std::vector<std::string> screen = rows();

@@ -35,8 +35,8 @@ std::unique_ptr<CardReader> readerOver(Os& os, Recovery& recovery, const std::st
 }  // namespace
 
 bool holdsAQuote(const CardRecord& card) {
-  for (const std::string* text : {&card.name, &card.account, &card.expires, &card.address,
-                                  &card.cityStateZip, &card.phone}) {
+  for (const std::string* text :
+       {&card.name, &card.account, &card.expires, &card.address, &card.cityStateZip, &card.phone}) {
     if (text->find('"') != std::string::npos) return true;
   }
   return false;

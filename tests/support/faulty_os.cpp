@@ -121,6 +121,8 @@ void FaultyOs::sleepMs(int milliseconds) {
   }
 }
 
-int64_t FaultyOs::monotonicMs() { return fakeModem_ ? clock_ : Os::monotonicMs(); }
+int64_t FaultyOs::monotonicMs() {
+  return fakeModem_ ? clock_ : Os::monotonicMs();
+}
 
 }  // namespace talveron::testing
