@@ -120,5 +120,33 @@ TEST_F(LostCardE2e, DialsTheReportedCardOnTheModem) {
   close(slave);
 }
 
+TEST_F(LostCardE2e, MissingSerialPortEndsTheProgramWithAReport) {
+  writeFile("MDX.DAT", kCards);
+  TmuxSession session(dir(), {{"TALVERON_COM2", (dir() / "no-such-port").string()}});
+  reachMenu(session);
+  session.type("5");
+  answerOwner(session);
+  enter(session, "Y");
+  ASSERT_TRUE(session.waitForText("AutoDialer Setup", 2)) << session.picture();
+  enter(session, "T");
+  enter(session, "2");
+  enter(session, "1");
+  ASSERT_TRUE(session.waitForText("Use Printer Number [ 1 - 3 ]:", 12)) << session.picture();
+  enter(session, "1");
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Report this record Y/N:", 21)) << session.picture();
+  session.type("Y");
+  ASSERT_TRUE(session.waitForText("Press ENTER to initiate call :", 21)) << session.picture();
+  session.press("Enter");
+  EXPECT_EQ(session.waitForExit(), 1);
+  // The terminal is given back first; the report follows on the restored screen.
+  EXPECT_TRUE(session.waitForText("cannot open")) << session.picture();
+  EXPECT_TRUE(session.waitForText("No such file or dir")) << session.picture();
+  const std::string stty = session.sttyAfterExit();
+  EXPECT_NE(stty.find(" icanon"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace talveron::e2e
