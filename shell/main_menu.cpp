@@ -7,6 +7,7 @@
 #include "cards/delete_card.h"
 #include "cards/list_cards.h"
 #include "cards/show_card.h"
+#include "encoding/encode_decode.h"
 #include "lostcard/lost_card_report.h"
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
@@ -27,14 +28,11 @@ constexpr FrameText kMenuLines[] = {
     {21, 30, "Enter selection number:"},
 };
 
-// Functions not built yet leave the screen as it is and go back to the menu.
-void notYetAvailable(App&) {}
-
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
     {1, listCards},       {2, showCard},   {3, addCards},        {4, changeCard},
-    {5, reportLostCards}, {6, deleteCard}, {7, notYetAvailable},
+    {5, reportLostCards}, {6, deleteCard}, {7, encodeOrDecode},
 };
 
 void showMainMenu(Kit& kit) {

@@ -1,0 +1,244 @@
+#include "encoding/encode_decode.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cardfile/card_file.h"
+#include "encoding/byte_map.h"
+#include "encoding/card_file_check.h"
+#include "screen/boxes.h"
+#include "shell/data_path.h"
+#include "shell/files.h"
+
+namespace talveron {
+namespace {
+
+enum class PasswordEntry {
+  kTextValue,  // the text rules of a typed value: leading blanks skipped, quotes removed
+  kWholeLine,  // the line as typed, blanks, quotes and commas included
+};
+
+// What one direction reads, writes, shows and checks.
+struct Direction {
+  std::string_view source;
+  std::string_view target;
+  std::string_view progressTitle;
+  std::string_view closingMessage;
+  PasswordEntry password;
+  ByteShift (*shiftFor)(uint8_t p);
+  bool refusesByte255;  // a data byte 255 encodes like 0 and would not come back
+  bool checksResult;    // a wrong password gives bytes that are not a data file
+};
+
+constexpr Direction kEncode{
+    .source = "MDX.DAT",
+    .target = "MDX.ENC",
+    .progressTitle = "*** Encoding ***",
+    .closingMessage = "File has been ENCODED. Delete original file Y/N: ",
+    .password = PasswordEntry::kTextValue,
+    .shiftFor = encodeShift,
+    .refusesByte255 = true,
+    .checksResult = false,
+};
+constexpr Direction kDecode{
+    .source = "MDX.ENC",
+    .target = "MDX.DAT",
+    .progressTitle = "*** Decoding ***",
+    .closingMessage = "File has been DECODED. Delete Encoded file Y/N: ",
+    .password = PasswordEntry::kWholeLine,
+    .shiftFor = decodeShift,
+    .refusesByte255 = false,
+    .checksResult = true,
+};
+
+// The files are streamed in blocks of this size; memory does not grow with the file.
+constexpr size_t kBlockSize = 1 << 20;
+
+constexpr FrameText kMenuTexts[] = {
+    {11, 33, "1 - Encode File"},
+    {13, 33, "2 - Decode File"},
+    {15, 33, "3 - Main Menu"},
+};
+
+void drawMenu(Kit& kit) {
+  kit.clearScreen();
+  kit.setColors(kYellow, kRed, kRed);
+  kit.setColors(kYellow, kBlack);  // the border stays red while the menu is shown
+  drawFrame(kit, 9, 26, 28, 17, kMenuTexts);
+}
+
+// A notice of two lines in a box across the middle of a cleared screen, with the bell.
+void showNotice(Kit& kit, std::string_view first, std::string_view second) {
+  kit.clearScreen();
+  kit.beep();
+  kit.setColors(kYellow, kRed);
+  const FrameText texts[] = {{12, 10, first}, {13, 10, second}};
+  drawFrame(kit, 11, 8, 64, 14, texts);
+  kit.setColors(kYellow, kBlack, kBlack);
+}
+
+bool isYes(const std::string& key) {
+  return key == "Y" || key == "y";
+}
+
+// The password screen, until a password that is not empty is typed.
+std::string askPassword(Kit& kit, const Direction& direction) {
+  for (;;) {
+    kit.clearScreen();
+    kit.setColors(kYellow, kBlack, kBlack);
+    kit.setColors(kYellow, kRed);
+    drawFrame(kit, 11, 5, 69, 13);
+    kit.moveCursor(12, 7);
+    constexpr std::string_view kPrompt = "Enter password: ";
+    const std::string password = direction.password == PasswordEntry::kTextValue
+                                     ? kit.readText(kPrompt, false, Echo::kMasked)
+                                     : kit.readLine(kPrompt, Echo::kMasked);
+    if (!password.empty()) return password;
+    kit.beep();
+    kit.setColors(kYellow, kBlack, kBlack);
+  }
+}
+
+// The title and the time of day while the file is streamed. It is drawn with the first block
+// and again only when the time shown moves on: redrawing it for every byte would change nothing
+// on the screen and cost far more than the byte map.
+class ProgressScreen {
+ public:
+  ProgressScreen(Kit& kit, std::string_view title) : kit_(kit), title_(title) {}
+
+  void show() {
+    std::string clock = kit_.clockText();
+    if (clock == shownClock_) return;
+    kit_.clearScreen();
+    kit_.moveCursor(12, 32);
+    kit_.writeLine(title_);
+    kit_.moveCursor(14, 36);
+    kit_.writeLine(clock);
+    shownClock_ = std::move(clock);
+  }
+
+ private:
+  Kit& kit_;
+  std::string_view title_;
+  std::string shownClock_;
+};
+
+// Fills the block from the source; fewer bytes only at the end of the file.
+size_t readFullBlock(InputFile& source, std::vector<char>& block) {
+  size_t filled = 0;
+  while (filled < block.size()) {
+    const size_t got = source.readBlock(block.data() + filled, block.size() - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
+enum class Streamed { kWhole, kRefused, kNotCardFile };
+
+// Writes every byte of the source to the target through the byte map, raw, with nothing added.
+Streamed streamFile(Kit& kit, InputFile& source, OutputFile& target, const Direction& direction,
+                    ByteShift shift) {
+  ProgressScreen progress(kit, direction.progressTitle);
+  CardFileCheck check;
+  std::vector<char> block(kBlockSize);
+  for (;;) {
+    const size_t count = readFullBlock(source, block);
+    if (count == 0) break;
+    if (direction.refusesByte255 && std::memchr(block.data(), 255, count) != nullptr) {
+      return Streamed::kRefused;
+    }
+    progress.show();
+    shiftBytes(shift, block.data(), count);
+    const std::string_view bytes(block.data(), count);
+    if (direction.checksResult) check.feed(bytes);
+    target.write(bytes);
+    kit.tick();
+  }
+  return check.wellFormed() ? Streamed::kWhole : Streamed::kNotCardFile;
+}
+
+bool replaceAnyway(Kit& kit) {
+  showNotice(kit, "The password looks wrong: the decoded file is not a card file.",
+             "Replace MDX.DAT anyway (Y/N): ");
+  return isYes(kit.waitKey());
+}
+
+void transformDataFile(App& app, const Direction& direction) {
+  Kit& kit = app.kit;
+  const std::string password = askPassword(kit, direction);
+  kit.setColors(kYellow, kBlack, kBlack);
+  askDataDisk(app, DiskPromptColours::kGreyOnBlue);
+
+  const std::string sourcePath = dataFileName(app.dataPath, direction.source);
+  InputFile& source =
+      app.channels.open(Channels::kDataFile, InputFile::open(app.os, app.recovery, sourcePath));
+  OutputFile& target = app.channels.open(
+      Channels::kReport,
+      OutputFile::open(app.os, app.recovery, dataFileName(app.dataPath, direction.target),
+                       WriteMode::kReplace));
+  const ByteShift shift = direction.shiftFor(static_cast<uint8_t>(password[0]));
+  const Streamed streamed = streamFile(kit, source, target, direction, shift);
+  app.channels.close(Channels::kDataFile);
+
+  // A refused or unwanted result is dropped: the old target stays and nothing else is left.
+  if (streamed == Streamed::kRefused) {
+    app.channels.discard(Channels::kReport);
+    showNotice(kit, "The data file holds a byte 255 and cannot be encoded.",
+               "Nothing was written. Press any key.");
+    kit.waitKey();
+    return;
+  }
+  if (streamed == Streamed::kNotCardFile && !replaceAnyway(kit)) {
+    app.channels.discard(Channels::kReport);
+    return;
+  }
+  app.channels.close(Channels::kReport);
+
+  kit.clearScreen();
+  kit.beep();
+  kit.setColors(kYellow, kRed);
+  drawFrame(kit, 11, 14, 50, 13);
+  kit.moveCursor(12, 16);
+  kit.writeLine(direction.closingMessage);
+  kit.setColors(kYellow, kBlack, kBlack);
+  if (isYes(kit.waitKey())) deleteFile(app.os, app.recovery, sourcePath);
+}
+
+}  // namespace
+
+void encodeDataFile(App& app) {
+  transformDataFile(app, kEncode);
+}
+void decodeDataFile(App& app) {
+  transformDataFile(app, kDecode);
+}
+
+void encodeOrDecode(App& app) {
+  Kit& kit = app.kit;
+  for (;;) {
+    drawMenu(kit);
+    kit.moveCursor(19, 32);
+    const float number = kit.readNumber("Enter selection:");
+    if (number < 1 || number > 3) {
+      kit.beep();
+      continue;
+    }
+    // Halves go to the even number: 1.5 and 2.5 both give 2.
+    switch (static_cast<int>(std::nearbyint(number))) {
+      case 1:
+        encodeDataFile(app);
+        break;
+      case 2:
+        decodeDataFile(app);
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+}  // namespace talveron
