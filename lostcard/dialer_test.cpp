@@ -60,7 +60,7 @@ TEST(SetUpDialer, AsksUntilEachAnswerIsOneItKnows) {
   const struct {
     const char* keys;
     const char* mode;
-    const char* spec;
+    const char* portSpec;
   } cases[] = {
       {"t\r2\r4\r", "T", "COM2:9600,N,8,1"},
       {"P\rtone\r\rR\rcom1\r3\r1.5\r1\r5\r0\r2\r", "P", "COM1:1200,N,8,1"},
@@ -72,7 +72,7 @@ TEST(SetUpDialer, AsksUntilEachAnswerIsOneItKnows) {
     h.terminal.type(c.keys);
     ASSERT_TRUE(h.run(setUpDialer)) << c.keys;
     EXPECT_EQ(h.app.dialer.dialMode, c.mode);
-    EXPECT_EQ(h.app.dialer.portSpec, c.spec);
+    EXPECT_EQ(h.app.dialer.portSpec, c.portSpec);
     EXPECT_EQ(h.terminal.keysLeft(), 0u);
   }
 }
