@@ -53,10 +53,15 @@ void BM_DeletionPassAgainstGrep(benchmark::State& state) {
                    ("talveron-delete-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto data = dir / "MDX.DAT";
+  const auto original = dir / "original.dat";
+  writeMillionCards(original);
+  const auto copyOriginal = [&](const std::filesystem::path& to) {
+    std::filesystem::copy_file(original, to, std::filesystem::copy_options::overwrite_existing);
+  };
   double passSeconds = 0, grepSeconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    writeMillionCards(data);
+    copyOriginal(data);
     ScriptedTerminal terminal;
     terminal.type("Victim\rY\r\r");
     Kit kit(terminal);
@@ -70,7 +75,7 @@ void BM_DeletionPassAgainstGrep(benchmark::State& state) {
     passSeconds += std::chrono::duration<double>(Clock::now() - passStart).count();
 
     state.PauseTiming();
-    writeMillionCards(dir / "grep.in");
+    copyOriginal(dir / "grep.in");
     const std::string command = "grep -v '^\"Victim\",' " + (dir / "grep.in").string() + " > " +
                                 (dir / "grep.out").string();
     const auto grepStart = Clock::now();

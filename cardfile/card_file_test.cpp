@@ -116,6 +116,38 @@ TEST(CardReader, OddFilesReadWithoutLosingACard) {
   }
 }
 
+TEST(CardReader, SkippingTheRestTakesTheSameBytesAsReadingIt) {
+  const std::string line = "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7";
+  const std::vector<std::string> files = {
+      line + "\r\n" + line + "\n", "A ,1,2,3,4,5,6,7\r\n\"B\"x,1\r\n2,3", line + ",9\r\n" + line,
+      "\"A\r\n" + line, line + " \r\n\r\n\x1a" + line};
+  for (const std::string& bytes : files) {
+    Harness read, skip;
+    read.writeFile("MDX.DAT", bytes);
+    skip.writeFile("MDX.DAT", bytes);
+    openCardFile(read.app, CardFileMode::kRead);
+    openCardFile(skip.app, CardFileMode::kRead);
+    auto& full = read.app.channels.get<CardReader>(Channels::kDataFile);
+    auto& skipping = skip.app.channels.get<CardReader>(Channels::kDataFile);
+    std::string fullRaw, skippedRaw;
+    while (!full.atEnd()) {
+      ASSERT_FALSE(skipping.atEnd());
+      CardRecord a, b;
+      full.beginRaw(fullRaw);
+      full.readName(a);
+      full.readRest(a);
+      full.endRaw();
+      skipping.beginRaw(skippedRaw);
+      skipping.readName(b);
+      skipping.skipRest();
+      skipping.endRaw();
+      EXPECT_EQ(skippedRaw, fullRaw);
+      EXPECT_EQ(b.name, a.name);
+    }
+    EXPECT_TRUE(skipping.atEnd());
+  }
+}
+
 TEST(CardReader, NameFirstThenTheRest) {
   Harness h;
   h.writeFile("MDX.DAT", cardLine(kFirstBank) + "\"Only a name\"\r\n");

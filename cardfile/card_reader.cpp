@@ -93,11 +93,30 @@ void CardReader::readRemainder(std::string& out) {
   for (size_t n; (n = file_->readBlock(block, sizeof block)) > 0;) out.append(block, n);
 }
 
-void CardReader::readCard(CardRecord& card, std::string& raw) {
-  raw.clear();
-  file_->startTap(&raw);
-  readCard(card);
-  file_->stopTap();
+void CardReader::skipText() {
+  skipSpaces();
+  if (peek() == '"') {
+    file_->get();
+    file_->skipUntil(kQuotedEnd);
+    if (peek() == '"') file_->get();
+    skipSpaces();
+  } else {
+    file_->skipUntil(kUnquotedEnd);
+  }
+  endField();
+}
+
+void CardReader::skipNumber() {
+  skipSpaces();
+  file_->skipUntil(kNumberEnd);
+  skipSpaces();
+  endField();
+}
+
+void CardReader::skipRest() {
+  for (int text = 0; text < 5; ++text) skipText();
+  skipNumber();
+  skipNumber();
 }
 
 }  // namespace talveron

@@ -20,11 +20,17 @@ class CardReader : public Channel {
   // before them (an empty last line is no card).
   bool atEnd();
   void readCard(CardRecord& card);
-  // The same, keeping the card's bytes as they stand in the file.
-  void readCard(CardRecord& card, std::string& raw);
-  // The name alone, then the seven other fields of the same card.
+  // The name alone, then the seven other fields of the same card, or a skip past them that
+  // takes the same bytes without keeping the fields.
   void readName(CardRecord& card);
   void readRest(CardRecord& card);
+  void skipRest();
+  // Between these two, every byte read is also appended to `raw`: the card as it stands.
+  void beginRaw(std::string& raw) {
+    raw.clear();
+    file_->startTap(&raw);
+  }
+  void endRaw() { file_->stopTap(); }
 
   // Everything left in the file from here on, byte for byte (what follows a Ctrl+Z).
   void readRemainder(std::string& out);
@@ -40,6 +46,8 @@ class CardReader : public Channel {
   void endField();
   void readText(std::string& text);
   float readNumber();
+  void skipText();
+  void skipNumber();
 
   std::unique_ptr<InputFile> file_;
   std::string scratch_;

@@ -48,8 +48,17 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   while (!reader.atEnd()) {
     const int slot = static_cast<int>(std::min<long>(pass.keptCount + 1, kMaxCards));
     CardRecord& card = app.cards[slot];
-    reader.readCard(card, raw);
-    const bool dropped = card.name == name && askToDelete(app, pass, slot);
+    reader.beginRaw(raw);
+    reader.readName(card);
+    const bool named = card.name == name;
+    // Past the 50 slots of the table only a card of the name needs its fields.
+    if (named || pass.keptCount < kMaxCards) {
+      reader.readRest(card);
+    } else {
+      reader.skipRest();
+    }
+    reader.endRaw();
+    const bool dropped = named && askToDelete(app, pass, slot);
     if (!dropped) {
       pass.rewrite->write(raw);
       ++pass.keptCount;

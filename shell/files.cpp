@@ -65,6 +65,14 @@ void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops) 
   }
 }
 
+void InputFile::skipUntil(const std::array<bool, 256>& stops) {
+  for (;;) {
+    if (next_ == end_ && !refill()) return;
+    while (next_ < end_ && !stops[static_cast<unsigned char>(buffer_[next_])]) ++next_;
+    if (next_ < end_) return;
+  }
+}
+
 size_t InputFile::readBlock(char* out, size_t capacity) {
   if (next_ == end_ && !refill()) return 0;
   const size_t count = std::min(capacity, end_ - next_);

@@ -39,6 +39,8 @@ class InputFile : public Channel {
   // Appends bytes to `out` up to (not including) the first byte marked in `stops`, or to the end
   // of the file; the scan runs over the buffer, not byte by byte through get().
   void takeUntil(std::string& out, const std::array<bool, 256>& stops);
+  // The same without keeping the bytes.
+  void skipUntil(const std::array<bool, 256>& stops);
   // While a tap is set, every byte read is also appended to it (the raw bytes of a card).
   void startTap(std::string* tap) {
     tap_ = tap;

@@ -31,7 +31,7 @@ constexpr FrameText kMenuLines[] = {
 }  // namespace
 
 const MenuEntry kMenuFunctions[7] = {
-    {1, listCards},       {2, showCard},   {3, addCards},        {4, changeCard},
+    {1, listCards},       {2, showCard},   {3, addCards},       {4, changeCard},
     {5, reportLostCards}, {6, deleteCard}, {7, encodeOrDecode},
 };
 

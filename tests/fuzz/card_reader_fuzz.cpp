@@ -63,6 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   reader->close();
 
+  // Skipping the fields after the name takes the same bytes as reading them.
+  auto full = readerOver(os, recovery, bytes);
+  auto skipping = readerOver(os, recovery, bytes);
+  std::string fullRaw, skippedRaw;
+  for (const CardRecord& expected : cards) {
+    CardRecord a, b;
+    if (full->atEnd() || skipping->atEnd()) std::abort();
+    full->beginRaw(fullRaw);
+    full->readName(a);
+    full->readRest(a);
+    full->endRaw();
+    skipping->beginRaw(skippedRaw);
+    skipping->readName(b);
+    skipping->skipRest();
+    skipping->endRaw();
+    if (fullRaw != skippedRaw || a.name != b.name || !(a == expected)) std::abort();
+  }
+  if (!full->atEnd() || !skipping->atEnd()) std::abort();
+
   // Cards written back as card lines read back the same; a text holding a double quote (only an
   // unquoted text in a foreign file can) is the one thing a card line cannot carry.
   std::string rewritten;
