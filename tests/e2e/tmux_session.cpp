@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -64,8 +65,9 @@ int pcColour(int ansi) {
 
 TmuxSession::TmuxSession(const std::filesystem::path& workDir,
                          std::map<std::string, std::string> env) {
-  static int counter = 0;
-  server_ = "talveron-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  // Unique among the sessions alive at once: the process and this object's address.
+  server_ = "talveron-e2e-" + std::to_string(::getpid()) + "-" +
+            std::to_string(reinterpret_cast<uintptr_t>(this));
   dir_ = workDir;
   if (env.find("TERM") == env.end()) env["TERM"] = "tmux-256color";
   std::string assignments;
