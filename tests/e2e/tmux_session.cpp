@@ -70,6 +70,9 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
             std::to_string(reinterpret_cast<uintptr_t>(this));
   dir_ = workDir;
   if (env.find("TERM") == env.end()) env["TERM"] = "tmux-256color";
+  // The glyphs are checked as a person in a UTF-8 terminal sees them, whatever the locale of
+  // the machine running the tests.
+  if (env.find("LC_ALL") == env.end()) env["LC_ALL"] = "C.UTF-8";
   std::string assignments;
   for (const auto& [name, value] : env) assignments += name + "=" + shellQuote(value) + " ";
   const std::string rc = (dir_ / ".rc").string();
@@ -92,7 +95,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) {
-  return run("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
+  return run("tmux -u -L " + server_ + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::type(const std::string& text) {
