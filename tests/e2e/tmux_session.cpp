@@ -65,9 +65,9 @@ int pcColour(int ansi) {
 
 TmuxSession::TmuxSession(const std::filesystem::path& workDir,
                          std::map<std::string, std::string> env) {
-  // Unique among the sessions alive at once: the process and this object's address.
+  // Unique per session, also against a server of this process that is still shutting down.
   server_ = "talveron-e2e-" + std::to_string(::getpid()) + "-" +
-            std::to_string(reinterpret_cast<uintptr_t>(this));
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
   dir_ = workDir;
   if (env.find("TERM") == env.end()) env["TERM"] = "tmux-256color";
   // The glyphs are checked as a person in a UTF-8 terminal sees them, whatever the locale of
@@ -78,6 +78,8 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   const std::string rc = (dir_ / ".rc").string();
   const std::string stty = (dir_ / ".stty").string();
   std::filesystem::remove(rc);
+  std::filesystem::remove(dir_ / ".pid");
+  std::filesystem::remove(stty);
   // The inner shell writes its process id and becomes the program, so the id is the program's.
   const std::string script = "cd " + shellQuote(dir_.string()) + "; " + assignments +
                              "sh -c 'echo $$ > .pid; exec \"$0\"' " + shellQuote(TALVERON_BINARY) +
