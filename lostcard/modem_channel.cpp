@@ -41,10 +41,7 @@ std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Recovery& recovery,
 }
 
 ModemChannel::~ModemChannel() {
-  if (fd_ >= 0) {
-    os_.setModemLines(fd_, TIOCM_DTR | TIOCM_RTS, false);
-    os_.close(fd_);
-  }
+  close();
 }
 
 bool ModemChannel::linesUp(int lines) {

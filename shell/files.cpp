@@ -104,14 +104,10 @@ std::unique_ptr<OutputFile> OutputFile::open(Os& os, Recovery& recovery, const s
   return file;
 }
 
-void OutputFile::fail(std::string_view operation, const std::string& target) const {
-  failFile(operation, target);
-}
-
 void OutputFile::openForAppend() {
   recovery_.runOnFile(path_, [&](const std::string& name) {
     const int fd = os_.open(name, O_RDWR | O_CREAT, kNewFileMode);
-    if (fd < 0) fail("open", name);
+    if (fd < 0) failFile("open", name);
     struct stat status {};
     char tail[kCtrlZWindow];
     off_t tailStart = 0;
@@ -124,7 +120,7 @@ void OutputFile::openForAppend() {
       const int error = errno;
       os_.close(fd);
       errno = error;
-      fail("read", name);
+      failFile("read", name);
     }
     fd_ = fd;
     path_ = name;
@@ -150,7 +146,7 @@ void OutputFile::openForReplace() {
       const std::string candidate = base + std::to_string(attempt);
       const int fd = os_.open(candidate, O_WRONLY | O_CREAT | O_EXCL, mode);
       if (fd < 0 && errno == EEXIST && attempt < 1000) continue;
-      if (fd < 0) fail("create", candidate);
+      if (fd < 0) failFile("create", candidate);
       os_.fchmod(fd, mode);
       fd_ = fd;
       tempPath_ = candidate;
@@ -179,7 +175,7 @@ void OutputFile::flush() {
   const std::string& target = mode_ == WriteMode::kReplace ? tempPath_ : path_;
   if (truncateAt_ >= 0) {
     recovery_.run([&] {
-      if (os_.ftruncate(fd_, truncateAt_) < 0) fail("write", target);
+      if (os_.ftruncate(fd_, truncateAt_) < 0) failFile("write", target);
     });
     truncateAt_ = -1;
   }
@@ -188,7 +184,7 @@ void OutputFile::flush() {
     while (written < buffer_.size()) {
       const ssize_t n =
           os_.pwrite(fd_, buffer_.data() + written, buffer_.size() - written, offset_);
-      if (n < 0) fail("write", target);
+      if (n < 0) failFile("write", target);
       written += static_cast<size_t>(n);
       offset_ += n;
     }
@@ -201,7 +197,7 @@ void OutputFile::close() {
   flush();
   const std::string& target = mode_ == WriteMode::kReplace ? tempPath_ : path_;
   recovery_.run([&] {
-    if (os_.fsync(fd_) < 0 && errno != EINVAL) fail("write", target);
+    if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", target);
   });
   // The data is on the disk once fsync has succeeded; the descriptor is released whatever
   // close says, so a close is never repeated.
@@ -209,7 +205,7 @@ void OutputFile::close() {
   fd_ = -1;
   if (mode_ == WriteMode::kReplace) {
     recovery_.run([&] {
-      if (os_.rename(tempPath_, path_) < 0) fail("rename", path_);
+      if (os_.rename(tempPath_, path_) < 0) failFile("rename", path_);
     });
   }
   committed_ = true;

@@ -90,7 +90,6 @@ class OutputFile : public Channel {
   void openForAppend();
   void openForReplace();
   void flush();
-  void fail(std::string_view operation, const std::string& target) const;
 
   Os& os_;
   Recovery& recovery_;
