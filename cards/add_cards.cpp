@@ -4,6 +4,7 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
+#include "cards/field_display.h"
 #include "screen/boxes.h"
 
 namespace talveron {
@@ -53,10 +54,7 @@ void drawEntryScreen(Kit& kit, int entry) {
 
 // Blanks a field's placeholder and writes the value in its place.
 void showValue(Kit& kit, const EntryField& field, const std::string& text) {
-  kit.moveCursor(field.inputRow, field.inputColumn);
-  kit.writeText(std::string(static_cast<size_t>(field.width), ' '));
-  kit.moveCursor(field.inputRow, field.inputColumn);
-  kit.writeLine(text);
+  rewriteField(kit, field.inputRow, field.inputColumn, field.width, text);
 }
 
 std::string readTextField(Kit& kit, const EntryField& field) {
@@ -116,11 +114,7 @@ EntryResult enterCard(App& app, int slot) {
       kit.moveCursor(field.inputRow, field.inputColumn - 1);
       const float value = kit.readNumber("$");
       card.*field.money = value;
-      kit.moveCursor(field.inputRow, field.inputColumn);
-      kit.writeText(std::string(static_cast<size_t>(field.width), ' '));
-      kit.moveCursor(field.inputRow, field.inputColumn);
-      kit.writeNumber(value);
-      kit.writeLine();
+      showValue(kit, field, displayForm(value));
     }
   }
   if (confirmed(kit)) return EntryResult::kConfirmed;

@@ -7,6 +7,7 @@
 #include "cards/card_screen.h"
 #include "cards/card_search.h"
 #include "cards/delete_card.h"
+#include "cards/field_display.h"
 #include "screen/boxes.h"
 
 namespace talveron {
@@ -47,18 +48,7 @@ std::string run(size_t count, char c) {
 }
 
 void blankAndWrite(Kit& kit, const LineField& field, const std::string& text) {
-  kit.moveCursor(field.row, field.column);
-  kit.writeText(run(static_cast<size_t>(field.width), ' '));
-  kit.moveCursor(field.row, field.column);
-  kit.writeLine(text);
-}
-
-void blankAndWriteNumber(Kit& kit, const LineField& field, float value) {
-  kit.moveCursor(field.row, field.column);
-  kit.writeText(run(static_cast<size_t>(field.width), ' '));
-  kit.moveCursor(field.row, field.column);
-  kit.writeNumber(value);
-  kit.writeLine();
+  rewriteField(kit, field.row, field.column, field.width, text);
 }
 
 // An empty entry keeps the found card's text.
@@ -81,11 +71,11 @@ void editMoney(Kit& kit, const LineField& field, const CardRecord& found, CardRe
   kit.writeText(run(static_cast<size_t>(field.width), '*'));
   kit.moveCursor(field.row, field.column - 1);
   const float typed = kit.readNumber(" ");
-  blankAndWriteNumber(kit, field, typed);
+  blankAndWrite(kit, field, displayForm(typed));
   edited.*field.money = typed;
   if (typed == 0) {
     edited.*field.money = found.*field.money;
-    blankAndWriteNumber(kit, field, found.*field.money);
+    blankAndWrite(kit, field, displayForm(found.*field.money));
   }
 }
 
