@@ -80,7 +80,7 @@ void BM_AppendFiftyCards(benchmark::State& state) {
   const std::string& path = millionCardFile();
   Context context;
   for (auto _ : state) {
-    auto file = OutputFile::open(context.os, context.recovery, path, WriteMode::kAppend);
+    auto file = AppendFile::open(context.os, context.recovery, path);
     for (int i = 0; i < 50; ++i) file->write(cardLine(sampleCard(i)));
     file->close();
   }

@@ -31,18 +31,42 @@ void openCardFile(App& app, CardFileMode mode) {
   const std::string path = dataFilePath(app);
   switch (mode) {
     case CardFileMode::kRead:
+    case CardFileMode::kReadForRewrite:
       app.channels.open(Channels::kDataFile,
-                        std::make_unique<CardReader>(InputFile::open(app.os, app.recovery, path)));
+                        std::make_unique<CardReader>(InputFile::open(
+                            app.os, app.recovery, path,
+                            mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
       break;
-    case CardFileMode::kAppend:
-      app.channels.open(Channels::kDataFile,
-                        OutputFile::open(app.os, app.recovery, path, WriteMode::kAppend));
+    case CardFileMode::kAppend: {
+      AppendFile& file =
+          app.channels.open(Channels::kDataFile, AppendFile::open(app.os, app.recovery, path));
+      file.setLeadIn(lastCardCompletion(InputFile::open(app.os, app.recovery, file.path())));
       break;
-    case CardFileMode::kRewrite:
-      app.channels.open(Channels::kDataFile,
-                        OutputFile::open(app.os, app.recovery, path, WriteMode::kReplace));
-      break;
+    }
   }
+}
+
+CardRecord cardFromBytes(std::string_view raw) {
+  CardReader reader(InputFile::fromBytes(raw));
+  CardRecord card;
+  reader.readCard(card);
+  return card;
+}
+
+std::string lastCardCompletion(std::unique_ptr<InputFile> data) {
+  CardReader reader(std::move(data));
+  CardRecord card;
+  int fields = 8;
+  while (!reader.atEnd()) fields = reader.readCardCounting(card);
+  if (fields == 8) return "";
+  constexpr std::string_view kEmptyFields[] = {"\"\"", "\"\"", "\"\"", "\"\"",
+                                               "\"\"", "\"\"", "0",    "0"};
+  std::string completion;
+  for (int field = fields; field < 8; ++field) {
+    completion += kEmptyFields[field];
+    completion += field < 7 ? "," : "\r\n";
+  }
+  return completion;
 }
 
 bool endOfCardFile(App& app) {
@@ -59,7 +83,7 @@ void readCardRest(App& app, int slot) {
 }
 
 void writeCard(App& app, const CardRecord& card) {
-  app.channels.get<OutputFile>(Channels::kDataFile).write(cardLine(card));
+  app.channels.get<AppendFile>(Channels::kDataFile).write(cardLine(card));
 }
 
 void closeAllChannels(App& app) {

@@ -3,11 +3,20 @@
 // that ends a card-entry run.
 #pragma once
 
+#include <memory>
+#include <string>
+#include <string_view>
+
 #include "shell/app.h"
+#include "shell/input_file.h"
 
 namespace talveron {
 
-enum class CardFileMode { kRead, kAppend, kRewrite };
+enum class CardFileMode {
+  kRead,            // reading only
+  kReadForRewrite,  // reading a file that will be written again: locked for the menu choice
+  kAppend,
+};
 enum class DiskPromptColours { kCurrent, kGreyOnBlue };
 
 // The name of the data file on the host.
@@ -21,6 +30,13 @@ void readCardName(App& app, int slot);
 void readCardRest(App& app, int slot);
 void writeCard(App& app, const CardRecord& card);
 void closeAllChannels(App& app);
+
+// The card a card's raw bytes read as.
+CardRecord cardFromBytes(std::string_view raw);
+
+// What an append writes first so that the cards it adds are read as themselves: the missing
+// fields of a last card that the data leaves unfinished (empty texts and zeros), or nothing.
+std::string lastCardCompletion(std::unique_ptr<InputFile> data);
 
 // Appends the slots before the first end marker (or all 50) to the data file.
 void appendNewCards(App& app);

@@ -18,3 +18,13 @@ void appendCardLine(std::string& out, const CardRecord& card) {
 }
 
 }  // namespace talveron
+
+#include "cardfile/card_file.h"
+
+namespace talveron {
+
+bool isCardLine(std::string_view raw) {
+  return cardLine(cardFromBytes(raw)) == raw;
+}
+
+}  // namespace talveron

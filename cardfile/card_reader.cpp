@@ -34,6 +34,7 @@ void CardReader::skipSpaces() {
 // A field ends at a comma or a line end, which is used up with it.
 void CardReader::endField() {
   const int c = peek();
+  endedByComma_ = c == ',';
   if (c == ',' || c == '\n') {
     file_->get();
   } else if (c == '\r') {
@@ -86,6 +87,24 @@ void CardReader::readRest(CardRecord& card) {
 void CardReader::readCard(CardRecord& card) {
   readName(card);
   readRest(card);
+}
+
+int CardReader::readCardCounting(CardRecord& card) {
+  std::string* const texts[] = {&card.name,    &card.account,      &card.expires,
+                                &card.address, &card.cityStateZip, &card.phone};
+  float* const numbers[] = {&card.creditLine, &card.annualFee};
+  card = CardRecord{};
+  endedByComma_ = false;
+  for (int field = 0; field < 8; ++field) {
+    skipSpaces();
+    if (peek() < 0) return field + (field > 0 && endedByComma_ ? 1 : 0);
+    if (field < 6) {
+      readText(*texts[field]);
+    } else {
+      *numbers[field - 6] = readNumber();
+    }
+  }
+  return 8;
 }
 
 void CardReader::readRemainder(std::string& out) {

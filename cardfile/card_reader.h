@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cardfile/card_record.h"
-#include "shell/files.h"
+#include "shell/input_file.h"
 
 namespace talveron {
 
@@ -20,6 +20,10 @@ class CardReader : public Channel {
   // before them (an empty last line is no card).
   bool atEnd();
   void readCard(CardRecord& card);
+  // The same, telling how many of the eight fields the data holds: fewer than eight only for a
+  // last card that the data leaves unfinished. A comma just before the end counts as opening
+  // the next field, which the line end that an append writes first then closes.
+  int readCardCounting(CardRecord& card);
   // The name alone, then the seven other fields of the same card, or a skip past them that
   // takes the same bytes without keeping the fields.
   void readName(CardRecord& card);
@@ -51,6 +55,7 @@ class CardReader : public Channel {
 
   std::unique_ptr<InputFile> file_;
   std::string scratch_;
+  bool endedByComma_ = false;  // the last field read was ended by a comma
 };
 
 }  // namespace talveron

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cardfile/card_file.h"
+#include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "cards/card_screen.h"
 #include "cards/card_search.h"
@@ -29,6 +30,73 @@ bool askToDelete(App& app, DeletionPass& pass, int slot) {
   return isYes(pass.lastAnswer);
 }
 
+// A kept card goes to the new file as its card line; bytes that already are that line are
+// copied as they stand.
+void writeKept(Rewrite& rewrite, const std::string& raw, const CardRecord* card) {
+  if (isCardLine(raw)) {
+    rewrite.write(raw);
+  } else {
+    rewrite.write(cardLine(card != nullptr ? *card : cardFromBytes(raw)));
+  }
+}
+
+// One pass over the data file: `isDropped(card, slot)` decides about each card of the name,
+// `keep(raw, card)` receives every other card (the card itself only where it was read whole).
+// The first 50 kept cards fill the table when `fillTable` is set.
+template <class IsDropped, class Keep>
+void passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
+                   IsDropped&& isDropped, Keep&& keep) {
+  std::string raw;
+  CardRecord scratch;
+  long kept = 0;
+  long read = 0;
+  while (!reader.atEnd()) {
+    const int slot = static_cast<int>(std::min<long>(kept + 1, kMaxCards));
+    const bool inTable = fillTable && kept < kMaxCards;
+    CardRecord& card = inTable ? app.cards[slot] : scratch;
+    reader.beginRaw(raw);
+    reader.readName(card);
+    const bool named = card.name == name;
+    // Past the table only a card of the name needs its fields.
+    if (named || inTable) {
+      reader.readRest(card);
+    } else {
+      reader.skipRest();
+    }
+    reader.endRaw();
+    // A card of the name past the table is shown from the last slot.
+    if (named && fillTable && !inTable) app.cards[slot] = card;
+    if (!(named && isDropped(slot))) {
+      keep(raw, named || inTable ? &card : nullptr);
+      ++kept;
+    }
+    if (++read % kCardsBetweenTicks == 0) app.kit.tick();
+  }
+  // Bytes after a Ctrl+Z are no cards, but they are the user's: they stay as they were.
+  raw.clear();
+  reader.readRemainder(raw);
+  keep.remainder(raw);
+}
+
+// Where the kept cards of a pass go: the new file, for as long as it can be written.
+struct KeptCards {
+  DeletionPass& pass;
+  void operator()(const std::string& raw, const CardRecord* card) {
+    ++pass.keptCount;
+    if (!pass.failure) pass.failure = attemptStep([&] { writeKept(*pass.rewrite, raw, card); });
+  }
+  void remainder(const std::string& raw) {
+    if (!pass.failure) pass.failure = attemptStep([&] { pass.rewrite->write(raw); });
+  }
+};
+
+// The rewrite once more from the old file, with the answers the user already gave.
+struct Replay {
+  Rewrite& rewrite;
+  void operator()(const std::string& raw, const CardRecord* card) { writeKept(rewrite, raw, card); }
+  void remainder(const std::string& raw) { rewrite.write(raw); }
+};
+
 }  // namespace
 
 void deleteCard(App& app) {
@@ -40,43 +108,36 @@ void deleteCard(App& app) {
 
 DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   DeletionPass pass;
-  openCardFile(app, CardFileMode::kRead);
-  pass.rewrite = OutputFile::open(app.os, app.recovery, dataFilePath(app), WriteMode::kReplace);
+  pass.name = name;
+  openCardFile(app, CardFileMode::kReadForRewrite);
+  pass.rewrite = std::make_unique<Rewrite>(app.os, app.recovery, dataFilePath(app));
+  pass.failure = attemptStep([&] { pass.rewrite->start(); });
   CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
-  std::string raw;
-  long read = 0;
-  while (!reader.atEnd()) {
-    const int slot = static_cast<int>(std::min<long>(pass.keptCount + 1, kMaxCards));
-    CardRecord& card = app.cards[slot];
-    reader.beginRaw(raw);
-    reader.readName(card);
-    const bool named = card.name == name;
-    // Past the 50 slots of the table only a card of the name needs its fields.
-    if (named || pass.keptCount < kMaxCards) {
-      reader.readRest(card);
-    } else {
-      reader.skipRest();
-    }
-    reader.endRaw();
-    const bool dropped = named && askToDelete(app, pass, slot);
-    if (!dropped) {
-      pass.rewrite->write(raw);
-      ++pass.keptCount;
-    }
-    if (++read % kCardsBetweenTicks == 0) app.kit.tick();
-    app.kit.setColors(kYellow, kBlack, kBlack);
-  }
-  // Bytes after a Ctrl+Z are no cards, but they are the user's: they stay as they were.
-  raw.clear();
-  reader.readRemainder(raw);
-  pass.rewrite->write(raw);
+  passOverCards(
+      app, reader, name, true,
+      [&](int slot) {
+        const bool dropped = askToDelete(app, pass, slot);
+        pass.dropped.push_back(dropped);
+        app.kit.setColors(kYellow, kBlack, kBlack);
+        return dropped;
+      },
+      KeptCards{pass});
+  app.kit.setColors(kYellow, kBlack, kBlack);
   showEndOfFile(app, 0);
   return pass;
 }
 
 void finishDeletion(App& app, DeletionPass& pass) {
   Kit& kit = app.kit;
-  pass.rewrite->close();
+  completeRewrite(app.recovery, *pass.rewrite, pass.failure, [&](Rewrite& rewrite) {
+    CardReader reader(InputFile::open(app.os, app.recovery, dataFilePath(app)));
+    size_t answer = 0;
+    passOverCards(
+        app, reader, pass.name, false,
+        [&](int) { return answer < pass.dropped.size() && pass.dropped[answer++]; },
+        Replay{rewrite});
+    return true;
+  });
   pass.rewrite.reset();
   if (isYes(pass.lastAnswer)) {
     kit.moveCursor(16, 33);

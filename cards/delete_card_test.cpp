@@ -66,11 +66,11 @@ TEST(DeleteCard, EdgesOfTheFile) {
       {"the last card", b + a, "A", {"Y"}, b},
       {"no match rewrites the same bytes", a + b, "C", {}, a + b},
       {"an empty file stays empty", "", "A", {}, ""},
-      {"a foreign file keeps its bytes",
+      {"a foreign file is written back as card lines",
        "A ,1,2,3,4,5,6,7\n\"B\",x\n",
        "Q",
        {},
-       "A ,1,2,3,4,5,6,7\n\"B\",x\n"},
+       "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n\"B\",\"x\",\"\",\"\",\"\",\"\",0,0\r\n"},
       {"a card with an empty name stays", line("", "0") + a, "A", {"y"}, line("", "0")},
       {"bytes after a Ctrl+Z stay", a + "\x1a junk", "A", {"Y"}, "\x1a junk"},
       {"no last line end", b + "\"A\",\"1\"", "A", {"Y"}, b},
@@ -123,8 +123,8 @@ TEST(DeleteCard, QuestionAndClosingScreens) {
 }
 
 TEST(DeleteCard, FaultDuringTheRewriteIsRetriedAndNeverTearsTheFile) {
-  // A failed write, flush or rename is met after the answer; the new file is made before the first
-  // card is asked about, so a failed open is met first.
+  // Every failure of the new file, its creation included, is met after the pass has asked its
+  // questions, and the rewrite then follows the answers given.
   const struct {
     const char* call;
     int error;
@@ -132,12 +132,12 @@ TEST(DeleteCard, FaultDuringTheRewriteIsRetriedAndNeverTearsTheFile) {
   } cases[] = {{"pwrite", ENOSPC, {"Y", ""}},
                {"fsync", EIO, {"Y", ""}},
                {"rename", EROFS, {"Y", ""}},
-               {"open", EACCES, {"", "Y"}}};
+               {"open", EACCES, {"Y", ""}}};
   for (const auto& c : cases) {
     Harness h;
     const std::string before = line("A", "1") + line("B", "2");
     h.writeFile("MDX.DAT", before);
-    h.os.failNext(c.call, c.error, 1, c.call == std::string("open") ? ".tmp" : "");
+    h.os.failNext(c.call, c.error, 1, c.call == std::string("open") ? ".new" : "");
     EXPECT_EQ(deleteWith(h, "A", c.keys), line("B", "2")) << c.call;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()), {}), 1) << c.call;
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,7 @@ size_t readFullBlock(InputFile& source, std::vector<char>& block) {
 enum class Streamed { kWhole, kRefused, kNotCardFile };
 
 // Writes every byte of the source to the target through the byte map, raw, with nothing added.
-Streamed streamFile(Kit& kit, InputFile& source, OutputFile& target, const Direction& direction,
+Streamed streamFile(Kit& kit, InputFile& source, Rewrite& target, const Direction& direction,
                     ByteShift shift) {
   ProgressScreen progress(kit, direction.progressTitle);
   CardFileCheck check;
@@ -174,29 +175,33 @@ void transformDataFile(App& app, const Direction& direction) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
 
   const std::string sourcePath = dataFileName(app.dataPath, direction.source);
-  InputFile& source =
-      app.channels.open(Channels::kDataFile, InputFile::open(app.os, app.recovery, sourcePath));
-  OutputFile& target = app.channels.open(
-      Channels::kReport,
-      OutputFile::open(app.os, app.recovery, dataFileName(app.dataPath, direction.target),
-                       WriteMode::kReplace));
+  // Both directions hold the data file for the whole choice: encoding may delete it, decoding
+  // replaces it.
+  app.recovery.runOnFile(dataFilePath(app), [&](const std::string& name) {
+    app.recovery.locks().lock(app.os, name, false);
+  });
   const ByteShift shift = direction.shiftFor(static_cast<uint8_t>(password[0]));
-  const Streamed streamed = streamFile(kit, source, target, direction, shift);
-  app.channels.close(Channels::kDataFile);
-
+  Streamed streamed = Streamed::kWhole;
+  std::optional<bool> replace;  // the answer about a result that is no card file, once asked
+  // The target is written again from the source whenever writing it fails.
+  const bool written = rewriteFile(
+      app.os, app.recovery, dataFileName(app.dataPath, direction.target), [&](Rewrite& target) {
+        InputFile& source = app.channels.open(Channels::kDataFile,
+                                              InputFile::open(app.os, app.recovery, sourcePath));
+        streamed = streamFile(kit, source, target, direction, shift);
+        app.channels.close(Channels::kDataFile);
+        if (streamed == Streamed::kRefused) return false;
+        if (streamed == Streamed::kNotCardFile && !replace) replace = replaceAnyway(kit);
+        return streamed == Streamed::kWhole || *replace;
+      });
   // A refused or unwanted result is dropped: the old target stays and nothing else is left.
   if (streamed == Streamed::kRefused) {
-    app.channels.discard(Channels::kReport);
     showNotice(kit, "The data file holds a byte 255 and cannot be encoded.",
                "Nothing was written. Press any key.");
     kit.waitKey();
     return;
   }
-  if (streamed == Streamed::kNotCardFile && !replaceAnyway(kit)) {
-    app.channels.discard(Channels::kReport);
-    return;
-  }
-  app.channels.close(Channels::kReport);
+  if (!written) return;
 
   kit.clearScreen();
   kit.beep();

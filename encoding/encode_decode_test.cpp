@@ -408,13 +408,14 @@ TEST(EncodeDataFile, TargetFaultsAreRetriedAndTheSourceKeptUntilWrittenWhole) {
     int error;
     int row;  // where the message is written: below the disk prompt or the progress screen
     const char* message;
+    bool streamed;  // the failure came after streaming, which starts again on a fresh screen
   } cases[] = {
-      {"open", EROFS, 18, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
-      {"open", EACCES, 18, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
-      {"pwrite", ENOSPC, 15, "DISK FULL. REPLACE AND PRESS ENTER."},
-      {"pwrite", EDQUOT, 15, "DISK FULL. REPLACE AND PRESS ENTER."},
-      {"fsync", EIO, 15, "BAD DISK. REPLACE AND PRESS ENTER."},
-      {"rename", EACCES, 15, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
+      {"open", EROFS, 18, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", false},
+      {"open", EACCES, 18, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", false},
+      {"pwrite", ENOSPC, 15, "DISK FULL. REPLACE AND PRESS ENTER.", true},
+      {"pwrite", EDQUOT, 15, "DISK FULL. REPLACE AND PRESS ENTER.", true},
+      {"fsync", EIO, 15, "BAD DISK. REPLACE AND PRESS ENTER.", true},
+      {"rename", EACCES, 15, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", true},
   };
   const std::string plain = cards(3);
   for (const auto& c : cases) {
@@ -426,8 +427,12 @@ TEST(EncodeDataFile, TargetFaultsAreRetriedAndTheSourceKeptUntilWrittenWhole) {
     EXPECT_FALSE(h.run(encodeDataFile)) << c.call;
     EXPECT_EQ(textAt(h.screen(), c.row, 1, static_cast<int>(std::strlen(c.message))), c.message)
         << c.call;
-    EXPECT_EQ(textAt(h.screen(), c.row + 1, 1, static_cast<int>(std::strlen(c.message))), c.message)
+    const int second = c.streamed ? c.row : c.row + 1;
+    EXPECT_EQ(textAt(h.screen(), second, 1, static_cast<int>(std::strlen(c.message))), c.message)
         << c.call;
+    if (c.streamed) {
+      EXPECT_EQ(textAt(h.screen(), 12, 32, 16), "*** Encoding ***") << c.call;
+    }
     EXPECT_EQ(h.readFile("MDX.DAT"), plain) << c.call;
     EXPECT_FALSE(h.exists("MDX.ENC")) << c.call;
 

@@ -38,6 +38,9 @@ class Channels {
   // as it was and removes its temporary file.
   void discard(int number) { slots_[static_cast<size_t>(number)].reset(); }
   void closeAll();
+  void discardAll() {
+    for (std::unique_ptr<Channel>& slot : slots_) slot.reset();
+  }
 
  private:
   std::array<std::unique_ptr<Channel>, 4> slots_;

@@ -95,6 +95,11 @@ std::optional<RecoveryMessage> recoveryMessage(int code) {
   return std::nullopt;
 }
 
+std::string fileInUseMessage(std::string_view file) {
+  return std::string(file) +
+         " IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
+}
+
 std::string fatalReport(const DeviceError& error) {
   std::string report = "talveron: cannot " + error.operation + " " + error.target;
   if (error.systemError != 0) report += ": " + std::string(std::strerror(error.systemError));

@@ -30,6 +30,8 @@ inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDiskNotReady = 71;
 inline constexpr int kDiskMediaError = 72;
+// Another TALVERON holds the lock on the file; the program's own code, met with its own message.
+inline constexpr int kFileInUse = 1001;
 
 // The code for a failed system call on a disk file (0: not a code the recovery handles).
 int fileErrorCode(int systemError);
@@ -45,6 +47,9 @@ struct RecoveryMessage {
 
 // The message of a handled code, or nothing for a code that ends the program.
 std::optional<RecoveryMessage> recoveryMessage(int code);
+
+// The message for a file that another TALVERON is using.
+std::string fileInUseMessage(std::string_view file);
 
 // The report that ends the program for an error the recovery does not handle.
 std::string fatalReport(const DeviceError& error);

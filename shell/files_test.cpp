@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -23,7 +24,7 @@ std::string readAll(InputFile& file) {
 
 std::string appendTo(Harness& h, const std::string& before, const std::string& added) {
   h.writeFile("MDX.DAT", before);
-  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
   if (!added.empty()) file->write(added);
   file->close();
   return h.readFile("MDX.DAT");
@@ -60,7 +61,7 @@ TEST(InputFile, ReadErrorIsRetriedWithoutLosingBytes) {
   EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
 }
 
-TEST(OutputFile, AppendRules) {
+TEST(AppendFile, AppendRules) {
   const struct {
     const char* name;
     std::string before;
@@ -80,20 +81,23 @@ TEST(OutputFile, AppendRules) {
   }
 }
 
-TEST(OutputFile, CtrlZFarFromTheEndIsData) {
+TEST(AppendFile, NewBytesGoBeforeACtrlZFarFromTheEndWhichIsKept) {
   Harness h;
-  const std::string before = "A\x1a" + std::string(200, 'x') + "\r\n";
-  EXPECT_EQ(appendTo(h, before, "NEW\r\n"), before + "NEW\r\n");
+  const std::string after = "\x1a" + std::string(200, 'x') + "\r\n";
+  EXPECT_EQ(appendTo(h, "A" + after, "NEW\r\n"), "A\r\nNEW\r\n" + after);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
-TEST(OutputFile, AppendingNothingLeavesTheFileAsItWas) {
+TEST(AppendFile, AppendingNothingLeavesTheFileAsItWas) {
   Harness h;
   EXPECT_EQ(appendTo(h, "A\x1a", ""), "A\x1a");
 }
 
-TEST(OutputFile, AppendCreatesAMissingFilePrivately) {
+TEST(AppendFile, AppendCreatesAMissingFilePrivately) {
   Harness h;
-  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
   file->close();
   struct stat status {};
   ASSERT_EQ(::stat(h.path("MDX.DAT").c_str(), &status), 0);
@@ -101,11 +105,11 @@ TEST(OutputFile, AppendCreatesAMissingFilePrivately) {
   EXPECT_EQ(status.st_size, 0);
 }
 
-TEST(OutputFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
+TEST(AppendFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
   Harness h;
   h.writeFile("MDX.DAT", "A\r\n");
   h.terminal.type("\r\r");
-  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kAppend);
+  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
   file->write("B\r\n");
   h.os.failNext("pwrite", ENOSPC, 1);
   h.os.failNext("fsync", EIO, 1);
@@ -115,41 +119,125 @@ TEST(OutputFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
   EXPECT_EQ(textAt(h.screen(), 2, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
 }
 
-TEST(OutputFile, ReplaceKeepsTheOldFileUntilTheNewOneIsWhole) {
+bool rewriteWith(Harness& h, const std::string& bytes) {
+  return rewriteFile(h.os, h.app.recovery, h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+    rewrite.write(bytes);
+    return true;
+  });
+}
+
+size_t filesIn(const Harness& h) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(h.dir()),
+                                           std::filesystem::directory_iterator()));
+}
+
+TEST(Rewrite, KeepsTheOldFileUntilTheNewOneIsWholeAndKeepsItsMode) {
   Harness h;
   h.writeFile("MDX.DAT", "OLD\r\n");
   ::chmod(h.path("MDX.DAT").c_str(), 0640);
   {
-    auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
-    file->write("NEW\r\n");
+    Rewrite rewrite(h.os, h.app.recovery, h.path("MDX.DAT"));
+    rewrite.start();
+    rewrite.write("NEW\r\n");
     EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
-    // Dropped without closing, as when the program is ended half-way.
+    // Dropped without committing, as when the program is ended half-way.
   }
   EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()),
-                          std::filesystem::directory_iterator()),
-            1);
-  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
-  file->write("NEW\r\n");
-  file->close();
+  EXPECT_EQ(filesIn(h), 1u);
+  EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
   EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
   struct stat status {};
   ::stat(h.path("MDX.DAT").c_str(), &status);
   EXPECT_EQ(status.st_mode & 0777, 0640u);  // an existing file keeps its mode
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir()),
-                          std::filesystem::directory_iterator()),
-            1);
+  EXPECT_EQ(filesIn(h), 1u);
 }
 
-TEST(OutputFile, FailedRenameIsRetried) {
+TEST(Rewrite, ATemporaryFileOfAKilledRunIsReplaced) {
   Harness h;
-  h.terminal.type("\r");
-  auto file = OutputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"), WriteMode::kReplace);
-  file->write("NEW\r\n");
-  h.os.failNext("rename", EROFS, 1);
-  file->close();
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  h.writeFile("MDX.DAT.new", "half of an earlier rewri");
+  EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
   EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  EXPECT_EQ(filesIn(h), 1u);
+}
+
+TEST(Rewrite, FailuresStartTheWholeRewriteAgain) {
+  for (const char* call : {"pwrite", "fsync", "rename", "open"}) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    h.terminal.type("\r");
+    h.os.failNext(call, EIO, 1, "MDX.DAT");
+    int produced = 0;
+    EXPECT_TRUE(rewriteFile(h.os, h.app.recovery, h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+      ++produced;
+      rewrite.write("NEW\r\n");
+      return true;
+    })) << call;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << call;
+    EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.") << call;
+    EXPECT_EQ(produced, std::string(call) == "open" ? 1 : 2) << call;
+    EXPECT_EQ(filesIn(h), 1u) << call;
+  }
+}
+
+TEST(Rewrite, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+  Harness h;
+  h.writeFile("real.dat", "OLD\r\n");
+  std::filesystem::create_symlink("real.dat", h.path("MDX.DAT"));
+  EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(h.path("MDX.DAT")));
+  EXPECT_EQ(h.readFile("real.dat"), "NEW\r\n");
+  EXPECT_EQ(filesIn(h), 2u);
+}
+
+TEST(Rewrite, AFileThatMayNotBeWrittenIsWriteProtected) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0444);
+  h.terminal.type("\r");
+  EXPECT_FALSE(h.run([&](App&) { rewriteWith(h, "NEW\r\n"); }));
   EXPECT_EQ(textAt(h.screen(), 1, 1, 45), "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.");
+  EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+}
+
+TEST(Rewrite, AFailedLookAtTheOldFileIsAFailureNotANewMode) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0644);
+  h.terminal.type("\r");
+  h.os.failNext("stat", EIO, 1, "MDX.DAT");
+  EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
+  struct stat status {};
+  ::stat(h.path("MDX.DAT").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
+}
+
+TEST(OpeningAFile, SomethingThatIsNotARegularFileIsABadFileName) {
+  Harness h;
+  h.writeFile("cards", "x");
+  std::filesystem::create_directory(h.path("MDX.DAT"));
+  h.terminal.type(h.path("cards") + "\r");
+  h.kit.moveCursor(12, 1);
+  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  EXPECT_EQ(textAt(h.screen(), 12, 1, 30), "BAD FILE NAME. NEW FILE NAME? ");
+  EXPECT_EQ(readAll(*file), "x");
+  // The name typed stands for the file for the rest of the menu choice.
+  EXPECT_EQ(h.app.recovery.nameFor(h.path("MDX.DAT")), h.path("cards"));
+  h.app.recovery.endOfChoice();
+  EXPECT_EQ(h.app.recovery.nameFor(h.path("MDX.DAT")), h.path("MDX.DAT"));
+}
+
+TEST(OpeningAFile, AFifoNeverBlocks) {
+  Harness h;
+  ASSERT_EQ(::mkfifo(h.path("MDX.DAT").c_str(), 0600), 0);
+  h.writeFile("cards", "x");
+  h.terminal.type(h.path("cards") + "\r" + h.path("cards") + "\r");
+  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  EXPECT_EQ(readAll(*file), "x");
+  auto append = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  EXPECT_EQ(append->path(), h.path("cards"));
 }
 
 TEST(DeleteFile, IsAStepUnderTheRecovery) {

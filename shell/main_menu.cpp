@@ -67,9 +67,17 @@ void runMainMenu(App& app) {
     showMainMenu(app.kit);
     const int choice = readMenuChoice(app.kit);
     if (choice == 8) exitProgram(app);
-    for (const MenuEntry& entry : kMenuFunctions) {
-      if (entry.choice == choice) entry.function(app);
+    try {
+      for (const MenuEntry& entry : kMenuFunctions) {
+        if (entry.choice == choice) entry.function(app);
+      }
+    } catch (const OperationAbandoned&) {
+      // The user chose to go back: whatever the choice had open is dropped, which leaves every
+      // file as it was.
+      app.channels.discardAll();
     }
+    // The names typed for files and the locks on them last for one choice.
+    app.recovery.endOfChoice();
     // Every function ends by going back to the menu, whatever colours it left.
     returnToMenu(app.kit);
   }

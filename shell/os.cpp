@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -65,6 +66,30 @@ int Os::fchmod(int fd, mode_t mode) {
 }
 int Os::stat(const std::string& path, struct stat* status) {
   return ::stat(path.c_str(), status);
+}
+int Os::lstat(const std::string& path, struct stat* status) {
+  return ::lstat(path.c_str(), status);
+}
+ssize_t Os::readlink(const std::string& path, std::string* target) {
+  char buffer[4096];
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  if (n < 0) return -1;
+  if (static_cast<size_t>(n) == sizeof buffer) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  target->assign(buffer, static_cast<size_t>(n));
+  return n;
+}
+int Os::fchown(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group);
+}
+int Os::flock(int fd, int operation) {
+  int result;
+  do {
+    result = ::flock(fd, operation);
+  } while (result < 0 && errno == EINTR);
+  return result;
 }
 int Os::fsync(int fd) {
   return ::fsync(fd);

@@ -24,6 +24,11 @@ class Os {
   virtual int fstat(int fd, struct stat* status);
   virtual int fchmod(int fd, mode_t mode);
   virtual int stat(const std::string& path, struct stat* status);
+  virtual int lstat(const std::string& path, struct stat* status);
+  // The target of a symbolic link, or -1 with errno set.
+  virtual ssize_t readlink(const std::string& path, std::string* target);
+  virtual int fchown(int fd, uid_t owner, gid_t group);
+  virtual int flock(int fd, int operation);
   virtual int fsync(int fd);
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);

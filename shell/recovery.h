@@ -4,13 +4,19 @@
 // the program with a report.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 
 #include "screen/kit.h"
 #include "shell/device_error.h"
+#include "shell/file_lock.h"
 
 namespace talveron {
+
+// Thrown when the user chooses to go back to the menu instead of trying a step again; the
+// operation is given up and leaves every file as it was.
+struct OperationAbandoned {};
 
 class Recovery {
  public:
@@ -32,21 +38,36 @@ class Recovery {
     }
   }
 
-  // Runs a step on a named file until it succeeds; a new name typed at a NEW FILE NAME message
-  // is used for this step only.
+  // Runs a step on a named file until it succeeds. A new name typed at a NEW FILE NAME message
+  // stands for the file for the rest of the menu choice, so every later step on it (a deletion
+  // pass rewriting the file it read) uses the same file.
   template <class Step>
-  auto runOnFile(std::string name, Step&& step) -> decltype(step(name)) {
+  auto runOnFile(const std::string& file, Step&& step) -> decltype(step(file)) {
     for (;;) {
       try {
-        return step(name);
+        return step(nameFor(file));
       } catch (const DeviceError& error) {
-        if (std::optional<std::string> replacement = recover(error)) name = *replacement;
+        meetOnFile(file, error);
       }
     }
   }
 
+  // Meets a failure of a step on a named file, remembering a new name typed for it.
+  void meetOnFile(const std::string& file, const DeviceError& error);
+
+  // The name a file goes by in this menu choice.
+  std::string nameFor(const std::string& file) const;
+
+  // The locks this menu choice holds on the files it writes.
+  FileLocks& locks() { return locks_; }
+
+  // Forgets the names typed and lets go of the locks: called when a menu choice ends.
+  void endOfChoice();
+
  private:
   Kit& kit_;
+  std::map<std::string, std::string> renamed_;
+  FileLocks locks_;
 };
 
 }  // namespace talveron

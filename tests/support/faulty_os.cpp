@@ -74,6 +74,41 @@ int FaultyOs::fsync(int fd) {
   return Os::fsync(fd);
 }
 
+int FaultyOs::fstat(int fd, struct stat* status) {
+  if (trip("fstat", pathOf(fd))) return -1;
+  return Os::fstat(fd, status);
+}
+
+int FaultyOs::fchmod(int fd, mode_t mode) {
+  if (trip("fchmod", pathOf(fd))) return -1;
+  return Os::fchmod(fd, mode);
+}
+
+int FaultyOs::fchown(int fd, uid_t owner, gid_t group) {
+  if (trip("fchown", pathOf(fd))) return -1;
+  return Os::fchown(fd, owner, group);
+}
+
+int FaultyOs::flock(int fd, int operation) {
+  if (trip("flock", pathOf(fd))) return -1;
+  return Os::flock(fd, operation);
+}
+
+int FaultyOs::stat(const std::string& path, struct stat* status) {
+  if (trip("stat", path)) return -1;
+  return Os::stat(path, status);
+}
+
+int FaultyOs::lstat(const std::string& path, struct stat* status) {
+  if (trip("lstat", path)) return -1;
+  return Os::lstat(path, status);
+}
+
+ssize_t FaultyOs::readlink(const std::string& path, std::string* target) {
+  if (trip("readlink", path)) return -1;
+  return Os::readlink(path, target);
+}
+
 int FaultyOs::close(int fd) {
   ++calls_["close"];
   paths_.erase(fd);

@@ -12,8 +12,9 @@ namespace talveron::testing {
 
 class FaultyOs : public Os {
  public:
-  // Makes the next `times` calls named `call` ("open", "read", "pwrite", "write", "fsync",
-  // "rename", "unlink", "ftruncate", "run") fail with `error`, on paths containing `pathPart`,
+  // Makes the next `times` calls named `call` ("open", "read", "pread", "pwrite", "write",
+  // "fsync", "fstat", "fchmod", "fchown", "flock", "stat", "lstat", "readlink", "rename",
+  // "unlink", "ftruncate", "run") fail with `error`, on paths containing `pathPart`,
   // after `skip` such calls have gone through.
   void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
                 int skip = 0);
@@ -27,6 +28,13 @@ class FaultyOs : public Os {
   ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override;
   int ftruncate(int fd, off_t length) override;
   int fsync(int fd) override;
+  int fstat(int fd, struct stat* status) override;
+  int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
+  int flock(int fd, int operation) override;
+  int stat(const std::string& path, struct stat* status) override;
+  int lstat(const std::string& path, struct stat* status) override;
+  ssize_t readlink(const std::string& path, std::string* target) override;
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;

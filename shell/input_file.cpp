@@ -1,0 +1,93 @@
+#include "shell/input_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "shell/file_open.h"
+
+namespace talveron {
+namespace {
+
+constexpr size_t kReadBlock = 256 * 1024;
+
+}  // namespace
+
+InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd)
+    : os_(os), recovery_(recovery), path_(std::move(path)), fd_(fd), buffer_(kReadBlock) {}
+
+std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std::string& path,
+                                           Locking locking) {
+  return recovery.runOnFile(path, [&](const std::string& name) {
+    if (locking == Locking::kForWriting) recovery.locks().lock(os, name, false);
+    const int fd = openRegular(os, name, O_RDONLY);
+    if (fd < 0) failFile("open", name);
+    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd));
+  });
+}
+
+std::unique_ptr<InputFile> InputFile::fromBytes(std::string_view bytes) {
+  std::unique_ptr<InputFile> file(new InputFile(nullptr, nullptr, "", -1));
+  file->buffer_.assign(bytes.begin(), bytes.end());
+  file->end_ = bytes.size();
+  return file;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) os_->close(fd_);
+}
+
+bool InputFile::refill() {
+  if (fd_ < 0) return false;
+  if (tap_ != nullptr) {
+    tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
+    tapStart_ = 0;
+  }
+  const ssize_t got = recovery_->run([&] {
+    const ssize_t n = os_->read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0) failFile("read", path_);
+    return n;
+  });
+  bufferStart_ += static_cast<off_t>(end_);
+  next_ = 0;
+  end_ = static_cast<size_t>(got);
+  return got > 0;
+}
+
+void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops) {
+  for (;;) {
+    if (next_ == end_ && !refill()) return;
+    size_t i = next_;
+    while (i < end_ && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
+    out.append(buffer_.data() + next_, i - next_);
+    next_ = i;
+    if (i < end_) return;
+  }
+}
+
+void InputFile::skipUntil(const std::array<bool, 256>& stops) {
+  for (;;) {
+    if (next_ == end_ && !refill()) return;
+    while (next_ < end_ && !stops[static_cast<unsigned char>(buffer_[next_])]) ++next_;
+    if (next_ < end_) return;
+  }
+}
+
+size_t InputFile::readBlock(char* out, size_t capacity) {
+  if (next_ == end_ && !refill()) return 0;
+  const size_t count = std::min(capacity, end_ - next_);
+  std::memcpy(out, buffer_.data() + next_, count);
+  next_ += count;
+  return count;
+}
+
+void InputFile::close() {
+  if (fd_ < 0) return;
+  // Nothing was written, so a failing close loses nothing; the descriptor is released anyway.
+  os_->close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace talveron
