@@ -17,6 +17,9 @@ void ScriptedTerminal::sleepFor(int milliseconds) {
 }
 
 std::string ScriptedTerminal::readKey(int) {
+  if (replier_ && lastScreen_ != nullptr) {
+    if (std::optional<std::string> reply = replier_(*lastScreen_)) return *reply;
+  }
   if (keys_.empty()) throw ScriptExhausted{};
   std::string key = std::move(keys_.front());
   keys_.pop_front();

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,16 @@ class ScriptedTerminal : public Terminal {
   void type(std::string_view text);
   size_t keysLeft() const { return keys_.size(); }
 
-  void present(const ScreenModel&, bool) override { ++presents_; }
+  // Asked before every scripted key with the screen as last painted: a key it returns is given
+  // instead, and the script waits (a test answering every message as it comes).
+  void replyWhen(std::function<std::optional<std::string>(const ScreenModel&)> replier) {
+    replier_ = std::move(replier);
+  }
+
+  void present(const ScreenModel& screen, bool) override {
+    ++presents_;
+    lastScreen_ = &screen;
+  }
   std::string readKey(int timeoutMs) override;
   void beep() override { ++beeps_; }
   void sleepFor(int milliseconds) override;
@@ -42,6 +53,8 @@ class ScriptedTerminal : public Terminal {
 
  private:
   std::deque<std::string> keys_;
+  std::function<std::optional<std::string>(const ScreenModel&)> replier_;
+  const ScreenModel* lastScreen_ = nullptr;
   TimeOfDay time_{12, 0, 0, 0};
   int64_t clockMs_ = 0;
   int64_t pausedMs_ = 0;

@@ -45,14 +45,21 @@ void FileLocks::lock(Os& os, const std::string& path, bool create) {
       errno = error;
       failFile("lock", path);
     }
-    // The other program may have renamed a new file over this one while we waited for it.
+    // The other program may have renamed a new file over this one, or deleted it, while it held
+    // the lock: then the file now under the name is the one to lock.
     struct stat named {};
+    errno = 0;
     if (os.stat(path, &named) == 0 && named.st_dev == locked.st_dev &&
         named.st_ino == locked.st_ino) {
       held_.push_back({&os, fd, locked.st_dev, locked.st_ino});
       return;
     }
+    const int error = errno;
     os.close(fd);
+    if (error != 0 && error != ENOENT) {
+      errno = error;
+      failFile("open", path);
+    }
   }
 }
 

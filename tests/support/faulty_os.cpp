@@ -17,6 +17,14 @@ int FaultyOs::calls(const std::string& call) const {
 
 bool FaultyOs::trip(const std::string& call, const std::string& path) {
   ++calls_[call];
+  const int index = static_cast<int>(trace_.size());
+  trace_.push_back(call);
+  if (index == failAt_ || (failForever_ && call == failingCall_)) {
+    if (index == failAt_) failingCall_ = call;
+    ++failures_;
+    errno = failAtError_;
+    return true;
+  }
   for (Fault& fault : faults_) {
     if (fault.call != call || fault.times <= 0) continue;
     if (!fault.pathPart.empty() && path.find(fault.pathPart) == std::string::npos) continue;

@@ -18,6 +18,15 @@ class FaultyOs : public Os {
   // after `skip` such calls have gone through.
   void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
                 int skip = 0);
+  // Makes the call with this place in the sequence of all calls (0 the first) fail with `error`,
+  // and with `forever` every later call of the same kind too.
+  void failAt(int index, int error, bool forever = false) {
+    failAt_ = index;
+    failAtError_ = error;
+    failForever_ = forever;
+  }
+  // The kinds of the calls made so far, in order.
+  const std::vector<std::string>& trace() const { return trace_; }
   int calls(const std::string& call) const;
   int failures() const { return failures_; }
 
@@ -65,6 +74,11 @@ class FaultyOs : public Os {
   std::string pathOf(int fd) const;
 
   std::vector<Fault> faults_;
+  std::vector<std::string> trace_;
+  int failAt_ = -1;
+  int failAtError_ = 0;
+  bool failForever_ = false;
+  std::string failingCall_;
   std::map<std::string, int> calls_;
   std::map<int, std::string> paths_;
   int failures_ = 0;
