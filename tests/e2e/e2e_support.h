@@ -29,6 +29,11 @@ inline void enter(TmuxSession& session, const std::string& text) {
   session.press("Enter");
 }
 
+// The terminal is back in its normal line mode (as `stty -a` shows it) after the program ended.
+inline bool terminalRestored(const std::string& stty) {
+  return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;
+}
+
 class E2eTest : public ::testing::Test {
  protected:
   E2eTest() {

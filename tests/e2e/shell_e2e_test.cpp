@@ -10,10 +10,6 @@ namespace {
 
 class ShellE2e : public E2eTest {};
 
-bool restored(const std::string& stty) {
-  return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;
-}
-
 TEST_F(ShellE2e, TitleMenuAndExit) {
   TmuxSession session(dir());
   ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
@@ -50,7 +46,7 @@ TEST_F(ShellE2e, TitleMenuAndExit) {
   session.type("9");
   session.type("8");
   EXPECT_EQ(session.waitForExit(), 0) << session.picture();
-  EXPECT_TRUE(restored(session.sttyAfterExit()));
+  EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
 }
 
 TEST_F(ShellE2e, TerminationSignalRestoresTheTerminal) {
@@ -59,7 +55,7 @@ TEST_F(ShellE2e, TerminationSignalRestoresTheTerminal) {
     reachMenu(session);
     session.signal(signal);
     EXPECT_EQ(session.waitForExit(), 128 + signal);
-    EXPECT_TRUE(restored(session.sttyAfterExit()));
+    EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
   }
 }
 
@@ -71,7 +67,7 @@ TEST_F(ShellE2e, CtrlCInAnEntryEndsWithStatus130) {
   session.type("A:");
   session.press("C-c");
   EXPECT_EQ(session.waitForExit(), 130) << session.picture();
-  EXPECT_TRUE(restored(session.sttyAfterExit()));
+  EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
 }
 
 TEST_F(ShellE2e, EightColourTerminalStillShowsTheMenu) {

@@ -64,30 +64,33 @@ int pcColour(int ansi) {
 }  // namespace
 
 TmuxSession::TmuxSession(const std::filesystem::path& workDir,
-                         std::map<std::string, std::string> env) {
+                         std::map<std::string, std::string> env, SessionOptions options) {
   // Unique per session, also against a server of this process that is still shutting down.
   server_ = "talveron-e2e-" + std::to_string(::getpid()) + "-" +
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  dir_ = workDir;
+  const std::string prefix = options.name.empty() ? "." : "." + options.name + ".";
+  rcFile_ = workDir / (prefix + "rc");
+  pidFile_ = workDir / (prefix + "pid");
+  sttyFile_ = workDir / (prefix + "stty");
   if (env.find("TERM") == env.end()) env["TERM"] = "tmux-256color";
   // The glyphs are checked as a person in a UTF-8 terminal sees them, whatever the locale of
   // the machine running the tests.
   if (env.find("LC_ALL") == env.end()) env["LC_ALL"] = "C.UTF-8";
   std::string assignments;
   for (const auto& [name, value] : env) assignments += name + "=" + shellQuote(value) + " ";
-  const std::string rc = (dir_ / ".rc").string();
-  const std::string stty = (dir_ / ".stty").string();
-  std::filesystem::remove(rc);
-  std::filesystem::remove(dir_ / ".pid");
-  std::filesystem::remove(stty);
-  // The inner shell writes its process id and becomes the program, so the id is the program's.
-  const std::string script = "cd " + shellQuote(dir_.string()) + "; " + assignments +
-                             "sh -c 'echo $$ > .pid; exec \"$0\"' " + shellQuote(TALVERON_BINARY) +
-                             "; echo $? > " + shellQuote(rc) + "; stty -a > " + shellQuote(stty) +
-                             "; sleep 60";
+  std::filesystem::remove(rcFile_);
+  std::filesystem::remove(pidFile_);
+  std::filesystem::remove(sttyFile_);
+  // The inner shell writes its process id and becomes the program (through the command it runs
+  // under, which execs it), so the id is the program's.
+  const std::string program = "echo $$ > " + shellQuote(pidFile_.string()) + "; exec " +
+                              options.runUnder + " " + shellQuote(TALVERON_BINARY);
+  const std::string script = "cd " + shellQuote(workDir.string()) + "; " + assignments + "sh -c " +
+                             shellQuote(program) + "; echo $? > " + shellQuote(rcFile_.string()) +
+                             "; stty -a > " + shellQuote(sttyFile_.string()) + "; sleep 60";
   tmux("-f /dev/null new-session -d -x 80 -y 25 " + shellQuote("sh -c " + shellQuote(script)));
   tmux("set-option -g status off");
-  for (int i = 0; i < 200 && !std::filesystem::exists(dir_ / ".pid"); ++i) {
+  for (int i = 0; i < 200 && !std::filesystem::exists(pidFile_); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -214,7 +217,7 @@ bool TmuxSession::waitForText(const std::string& text, int row, std::chrono::mil
 int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   do {
-    const std::string rc = readFile(dir_ / ".rc");
+    const std::string rc = readFile(rcFile_);
     if (!rc.empty() && rc.back() == '\n') return std::stoi(rc);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
@@ -222,13 +225,13 @@ int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {
 }
 
 int TmuxSession::pid() {
-  const std::string text = readFile(dir_ / ".pid");
+  const std::string text = readFile(pidFile_);
   return text.empty() ? -1 : std::stoi(text);
 }
 
 std::string TmuxSession::sttyAfterExit() {
   for (int i = 0; i < 100; ++i) {
-    const std::string text = readFile(dir_ / ".stty");
+    const std::string text = readFile(sttyFile_);
     if (!text.empty()) return text;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -16,11 +16,20 @@ struct PaneCell {
   int background = 0;
 };
 
+struct SessionOptions {
+  // Tells apart the session's own files when two sessions run in the same directory.
+  std::string name = "";
+  // A command the program runs under, e.g. "setpriv --reuid=65534 --regid=65534 --clear-groups".
+  std::string runUnder = "";
+};
+
 class TmuxSession {
  public:
   // Starts the program in `workDir` with the given environment (TALVERON_* and TERM) and waits
-  // for its pane to exist. The exit status is written to a file when the program ends.
-  TmuxSession(const std::filesystem::path& workDir, std::map<std::string, std::string> env = {});
+  // for its pane to exist. The exit status is written to a file when the program ends. The
+  // session's own files in `workDir` are named with a leading dot.
+  TmuxSession(const std::filesystem::path& workDir, std::map<std::string, std::string> env = {},
+              SessionOptions options = {});
   ~TmuxSession();
 
   // Literal text, typed character by character.
@@ -52,7 +61,9 @@ class TmuxSession {
   std::string tmux(const std::string& arguments);
 
   std::string server_;
-  std::filesystem::path dir_;
+  std::filesystem::path rcFile_;
+  std::filesystem::path pidFile_;
+  std::filesystem::path sttyFile_;
 };
 
 // The glyphs of a row from a 1-based column, for a count of cells.
