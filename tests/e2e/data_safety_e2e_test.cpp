@@ -620,9 +620,9 @@ TEST_F(OwnerAndModeE2e, ReadOnlyFileIsWriteProtectedAfterThePass) {
   EXPECT_NE(rows[17].find(kWriteProtected), std::string::npos) << session.picture();
   EXPECT_EQ(readFile("MDX.DAT"), old);
 
-  session.press("Escape");
-  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
-  quit(session);
+  // The user gives up at the message: the old file stays, and no new file is left beside it.
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM);
   EXPECT_EQ(readFile("MDX.DAT"), old);
   EXPECT_EQ(modeOf("MDX.DAT"), 0444u);
   EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
