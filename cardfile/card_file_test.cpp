@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -261,6 +262,82 @@ TEST(AppendNewCards, DiskFaultsAreRetriedAndNoTypedCardIsLost) {
     EXPECT_EQ(textAt(h.screen(), 18, 1, static_cast<int>(message.size())), message) << c.call;
     EXPECT_EQ(textAt(h.screen(), 19, 1, static_cast<int>(message.size())), message) << c.call;
   }
+}
+
+TEST(AppendNewCards, EveryAddedCardIsReadBackAsItselfAndNothingOfTheFileIsLost) {
+  const std::string full = cardLine(kFirstBank);
+  const struct {
+    const char* name;
+    std::string before;
+  } cases[] = {
+      {"an empty file", ""},
+      {"blank lines only", "  \r\n\r\n"},
+      {"a short last line with its line end", full + "\"B\",\"2\"\r\n"},
+      {"a short last line without one", full + "\"B\",\"2\""},
+      {"a comma at the very end", full + "\"B\",\"2\","},
+      {"a comma and blanks at the end", full + "\"B\",\"2\",  "},
+      {"a quote left open at the end", full + "\"B\",\"2"},
+      {"a quote and blanks at the end", full + "\"B\"  "},
+      {"a number cut short", full + "\"B\",\"a\",\"b\",\"c\",\"d\",\"e\",12"},
+      {"a number and a blank at the end", full + "\"B\",\"a\",\"b\",\"c\",\"d\",\"e\",12 "},
+      {"seven fields and a comma", full + "\"B\",\"a\",\"b\",\"c\",\"d\",\"e\",12,"},
+      {"a line of ten fields", "\"A\",1,2,3,4,5,6,7,8,9\r\n" + full},
+      {"lone line feeds and unquoted fields", "A,1,2,3,4,5,6,7\nB,1\n"},
+      {"a Ctrl+Z at the end", full + "\x1a"},
+      {"a Ctrl+Z near the end after a short line", full + "\"B\"\r\n\x1a junk"},
+      {"a Ctrl+Z far from the end", full + "\"B\",\"2\"\x1a" + std::string(300, 'j')},
+  };
+  CardRecord added = kFirstBank;
+  added.name = "Added";
+  for (const auto& c : cases) {
+    Harness h;
+    h.writeFile("MDX.DAT", c.before);
+    const std::vector<CardRecord> cardsBefore = readAllCards(h);
+    h.app.cards[1] = added;
+    h.app.cards[2].name = "END";
+    h.terminal.type("\r");
+    ASSERT_TRUE(h.run(appendNewCards)) << c.name;
+    std::vector<CardRecord> expected = cardsBefore;
+    expected.push_back(added);
+    EXPECT_EQ(readAllCards(h), expected) << c.name;
+    // What followed a Ctrl+Z far from the end is still there, after the new card.
+    const size_t ctrlZ = c.before.find('\x1a');
+    if (ctrlZ != std::string::npos && c.before.size() - ctrlZ > 128) {
+      const std::string after = h.readFile("MDX.DAT");
+      EXPECT_EQ(after.substr(after.size() - (c.before.size() - ctrlZ)), c.before.substr(ctrlZ))
+          << c.name;
+    } else {
+      EXPECT_EQ(h.readFile("MDX.DAT").compare(0, std::min(ctrlZ, c.before.size()), c.before, 0,
+                                              std::min(ctrlZ, c.before.size())),
+                0)
+          << c.name << ": the old bytes come first";
+    }
+  }
+}
+
+TEST(AppendNewCards, ASecondProgramOnTheFileWaitsOrGoesBack) {
+  Harness first;
+  Harness second;
+  second.app.dataPath = first.dir();
+  first.writeFile("MDX.DAT", cardLine(kFirstBank));
+  first.app.recovery.locks().lock(first.os, first.path("MDX.DAT"), false);
+  second.app.cards[1] = kFirstBank;
+  second.app.cards[2].name = "END";
+  second.kit.moveCursor(18, 1);
+  second.terminal.type("\r\r\x1b");  // the disk prompt, ENTER while it is still locked, ESCAPE
+  EXPECT_THROW(appendNewCards(second.app), OperationAbandoned);
+  const std::string message =
+      first.path("MDX.DAT") + " IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN";
+  EXPECT_EQ(textAt(second.screen(), 18, 1, 50), message.substr(0, 50));
+  EXPECT_EQ(first.readFile("MDX.DAT"), cardLine(kFirstBank));
+
+  // Once the first program lets go, the append goes through.
+  first.app.recovery.endOfChoice();
+  second.app.channels.discardAll();
+  second.app.recovery.endOfChoice();
+  second.terminal.type("\r");
+  ASSERT_TRUE(second.run(appendNewCards));
+  EXPECT_EQ(first.readFile("MDX.DAT"), cardLine(kFirstBank) + cardLine(kFirstBank));
 }
 
 TEST(AskDataDisk, DrawsItsBoxOverTheScreenAndWaitsForEnter) {

@@ -143,6 +143,37 @@ TEST(DeleteCard, FaultDuringTheRewriteIsRetriedAndNeverTearsTheFile) {
   }
 }
 
+TEST(DeleteCard, ANameTypedForAMissingFileIsTheFileRewritten) {
+  Harness h;
+  h.writeFile("cards.dat", line("A", "1") + line("B", "2"));
+  h.terminal.type("A\r" + h.path("cards.dat") + "\r");  // the reply to FILE NOT FOUND
+  h.terminal.type("Y\r\r");
+  ASSERT_TRUE(h.run(deleteCard));
+  EXPECT_EQ(h.readFile("cards.dat"), line("B", "2"));
+  EXPECT_FALSE(h.exists("MDX.DAT"));
+  EXPECT_EQ(textAt(h.screen(), 16, 33, 14), "Record Deleted");
+}
+
+TEST(DeleteCard, AFailedNewFileIsReportedAfterThePassAndFollowsTheAnswers) {
+  Harness h;
+  const std::string a1 = line("A", "1"), b = line("B", "2"), a2 = line("A", "2");
+  h.writeFile("MDX.DAT", a1 + b + a2);
+  h.os.failNext("open", EACCES, 1, ".new");
+  h.terminal.type("A\rN\rY\r");
+  // Both questions come before the message: nothing is reported while the pass reads.
+  EXPECT_FALSE(h.run(deleteCard));
+  EXPECT_EQ(textAt(h.screen(), 17, 34, 12), "End of File.");
+  EXPECT_EQ(textAt(h.screen(), 18, 1, 45), "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.");
+  EXPECT_EQ(h.readFile("MDX.DAT"), a1 + b + a2);
+  Harness again;
+  again.writeFile("MDX.DAT", a1 + b + a2);
+  again.os.failNext("open", EACCES, 1, ".new");
+  again.terminal.type("A\rN\rY\r\r\r");
+  ASSERT_TRUE(again.run(deleteCard));
+  EXPECT_EQ(again.readFile("MDX.DAT"), a1 + b);
+  EXPECT_EQ(textAt(again.screen(), 16, 33, 14), "Record Deleted");
+}
+
 TEST(DeleteCard, EndingHalfWayLeavesTheOldFile) {
   Harness h;
   const std::string before = line("A", "1") + line("B", "2");
