@@ -1,15 +1,25 @@
-// The deletion pass over a data file of 1,000,000 cards with one card dropped, timed against
-// `grep -v` removing the same line from the same file in the same run. Reports the ratio and the
-// process's peak memory.
+// The deletion pass over a data file of 1,000,000 cards with one card dropped, against `grep -v`
+// removing the same line from the same file. Each iteration is one round, the pass and then grep
+// back to back; the figures are the medians of the rounds: the ratio pass / grep, both times, and
+// the process's peak memory. On tmpfs (/dev/shm) grep writes as it likes; on the disk (a directory
+// beside this program, or DISK_DIR) its output is flushed with fsync, as the pass flushes its own.
+//
+// Three passes: the program's own (deleteCard); every kept card written as its card line; and
+// every kept card copied as it stood once isCardLine has said its bytes are its card line.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
+#include <vector>
 
+#include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
+#include "cardfile/card_reader.h"
 #include "cards/delete_card.h"
 #include "screen/scripted_terminal.h"
 #include "shell/app.h"
@@ -17,13 +27,16 @@
 namespace {
 
 using namespace talveron;
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-void writeMillionCards(const std::filesystem::path& path) {
+constexpr std::string_view kVictim = "Victim";
+
+void writeMillionCards(const fs::path& path) {
   std::ofstream out(path, std::ios::binary);
   std::string chunk;
   for (int i = 0; i < 1000000; ++i) {
-    const CardRecord card{i == 500000 ? "Victim" : "Card " + std::to_string(i % 997),
+    const CardRecord card{i == 500000 ? std::string(kVictim) : "Card " + std::to_string(i % 997),
                           std::to_string(4000000000LL + i),
                           "11/91",
                           "P.O. Box " + std::to_string(i % 1000),
@@ -48,50 +61,133 @@ long peakKilobytes() {
   return -1;
 }
 
-void BM_DeletionPassAgainstGrep(benchmark::State& state) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("talveron-delete-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const auto data = dir / "MDX.DAT";
-  const auto original = dir / "original.dat";
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+enum class Medium { kTmpfs, kDisk };
+enum class Pass { kProgram, kCardLines, kCopyCardLines };
+
+fs::path mediumRoot(Medium medium) {
+  if (medium == Medium::kTmpfs) return "/dev/shm";
+  if (const char* dir = std::getenv("DISK_DIR")) return dir;
+  return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+// Every kept card written as its card line.
+void cardLinePass(App& app, OutputFile& out) {
+  CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
+  CardRecord card;
+  std::string line;
+  while (!reader.atEnd()) {
+    reader.readCard(card);
+    if (card.name == kVictim) continue;
+    line.clear();
+    appendCardLine(line, card);
+    out.write(line);
+  }
+}
+
+// Every kept card copied as it stood, its bytes being its card line; false when a card's are not
+// (this file has none such).
+bool copyingPass(App& app, OutputFile& out) {
+  CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
+  CardRecord card;
+  std::string raw;
+  while (!reader.atEnd()) {
+    reader.beginRaw(raw);
+    reader.readName(card);
+    reader.skipRest();
+    reader.endRaw();
+    if (card.name == kVictim) continue;
+    if (!isCardLine(raw)) return false;
+    out.write(raw);
+  }
+  return true;
+}
+
+void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
+  const fs::path dir = mediumRoot(medium) / ("talveron-delete-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path data = dir / "MDX.DAT";
+  const fs::path original = dir / "original.dat";
+  const fs::path grepOut = dir / "grep.out";
   writeMillionCards(original);
-  const auto copyOriginal = [&](const std::filesystem::path& to) {
-    std::filesystem::copy_file(original, to, std::filesystem::copy_options::overwrite_existing);
-  };
-  double passSeconds = 0, grepSeconds = 0;
+  const std::string grep = "grep -v '^\"" + std::string(kVictim) + "\",' '" + original.string() +
+                           "' > '" + grepOut.string() + "'" +
+                           (medium == Medium::kDisk ? " && sync '" + grepOut.string() + "'" : "");
+  std::vector<double> passMs, grepMs, ratios;
   for (auto _ : state) {
-    state.PauseTiming();
-    copyOriginal(data);
+    fs::copy_file(original, data, fs::copy_options::overwrite_existing);
+    fs::remove(grepOut);
+    ::sync();
     ScriptedTerminal terminal;
-    terminal.type("Victim\rY\r\r");
+    terminal.type(std::string(kVictim) + "\rY\r\r");
     Kit kit(terminal);
     Os os;
     App app(kit, os, DeviceSettings{});
     app.dataPath = dir.string() + "/";
-    state.ResumeTiming();
 
     const auto passStart = Clock::now();
-    deleteCard(app);
-    passSeconds += std::chrono::duration<double>(Clock::now() - passStart).count();
-
-    state.PauseTiming();
-    copyOriginal(dir / "grep.in");
-    const std::string command = "grep -v '^\"Victim\",' " + (dir / "grep.in").string() + " > " +
-                                (dir / "grep.out").string();
-    const auto grepStart = Clock::now();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("grep failed");
-    grepSeconds += std::chrono::duration<double>(Clock::now() - grepStart).count();
-    if (std::filesystem::file_size(data) != std::filesystem::file_size(dir / "grep.out")) {
-      state.SkipWithError("the pass and grep disagree");
+    if (kind == Pass::kProgram) {
+      deleteCard(app);
+    } else {
+      openCardFile(app, CardFileMode::kRead);
+      auto out = OutputFile::open(app.os, app.recovery, dataFilePath(app), WriteMode::kReplace);
+      if (kind == Pass::kCardLines) {
+        cardLinePass(app, *out);
+      } else if (!copyingPass(app, *out)) {
+        state.SkipWithError("a card is not its card line");
+        break;
+      }
+      closeAllChannels(app);
+      out->close();
     }
-    state.ResumeTiming();
+    const double pass = std::chrono::duration<double, std::milli>(Clock::now() - passStart).count();
+    state.SetIterationTime(pass / 1000);
+
+    const auto grepStart = Clock::now();
+    if (std::system(grep.c_str()) != 0) {
+      state.SkipWithError("grep failed");
+      break;
+    }
+    const double grepped =
+        std::chrono::duration<double, std::milli>(Clock::now() - grepStart).count();
+    if (fs::file_size(data) != fs::file_size(grepOut)) {
+      state.SkipWithError("the pass and grep disagree");
+      break;
+    }
+    passMs.push_back(pass);
+    grepMs.push_back(grepped);
+    ratios.push_back(pass / grepped);
   }
-  state.counters["pass_s"] = passSeconds / static_cast<double>(state.iterations());
-  state.counters["grep_s"] = grepSeconds / static_cast<double>(state.iterations());
-  state.counters["ratio"] = passSeconds / grepSeconds;
+  state.counters["ratio"] = median(ratios);
+  state.counters["pass_ms"] = median(passMs);
+  state.counters["grep_ms"] = median(grepMs);
   state.counters["peak_MiB"] = static_cast<double>(peakKilobytes()) / 1024.0;
-  std::filesystem::remove_all(dir);
+  fs::remove_all(dir);
 }
-BENCHMARK(BM_DeletionPassAgainstGrep)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Five rounds of each pass on each medium; the targets are a ratio of 2.0 on tmpfs and 1.5 on
+// the disk.
+const bool kRegistered = [] {
+  const std::pair<const char*, Medium> media[] = {{"tmpfs", Medium::kTmpfs},
+                                                  {"disk", Medium::kDisk}};
+  const std::pair<const char*, Pass> passes[] = {{"program", Pass::kProgram},
+                                                 {"card_lines", Pass::kCardLines},
+                                                 {"copy_card_lines", Pass::kCopyCardLines}};
+  for (const auto& [passName, pass] : passes) {
+    for (const auto& [mediumName, medium] : media) {
+      const std::string name = std::string("BM_DeletionAgainstGrep/") + mediumName + "/" + passName;
+      benchmark::RegisterBenchmark(name.c_str(), BM_DeletionAgainstGrep, medium, pass)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(5);
+    }
+  }
+  return true;
+}();
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cardfile/card_record.h"
 
@@ -16,6 +17,12 @@ inline std::string cardLine(const CardRecord& card) {
   appendCardLine(line, card);
   return line;
 }
+
+// True exactly when `raw` is, byte for byte, the card line of the card the card reader reads from
+// it, so a card kept as it stood may be copied instead of written again. One scan; the usual
+// numbers (integers of up to 7 digits, decimals of up to 6 digits) are judged by their shape, any
+// other number by formatting the value the reader would take from it.
+bool isCardLine(std::string_view raw);
 
 // Characters a card field cannot be typed with: a double quote would end the quoted text early,
 // and a line end or a Ctrl+Z would end the line or the file.

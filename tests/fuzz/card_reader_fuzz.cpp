@@ -1,8 +1,5 @@
 // Arbitrary bytes as a data file: reading must never crash, hang or read past the data, and
 // every card it reads must come back the same through its card line.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,22 +14,10 @@
 #include "shell/files.h"
 #include "shell/os.h"
 #include "shell/recovery.h"
-
-namespace {
+#include "tests/fuzz/reader_over_bytes.h"
 
 using namespace talveron;
-
-std::unique_ptr<CardReader> readerOver(Os& os, Recovery& recovery, const std::string& bytes) {
-  const int fd = memfd_create("cards", 0);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    std::abort();
-  }
-  auto file = InputFile::open(os, recovery, "/proc/self/fd/" + std::to_string(fd));
-  close(fd);
-  return std::make_unique<CardReader>(std::move(file));
-}
-
-}  // namespace
+using talveron::fuzzing::readerOver;
 
 bool holdsAQuote(const CardRecord& card) {
   for (const std::string* text :

@@ -1,0 +1,138 @@
+#!/bin/sh
+# The deletion pass of the real program (menu choice 6) over a data file of 1,000,000 cards with
+# one card dropped, against `grep -v` removing the same line from the same file. Each round runs
+# the pass and then grep, back to back; the figure is the median of the rounds' ratios (program /
+# grep), on tmpfs and on the disk. On the disk grep's time includes an fsync of its output, as the
+# program flushes its new file before renaming it into place. Prints the ratios, the median times
+# and the program's peak memory before the first pass and after the last, after checking that the
+# program and grep wrote the same bytes.
+#
+#   sh bench/deletion-vs-grep.sh [BUILD_DIR [ROUNDS]]
+#
+# The tmpfs files go to a fresh directory under TMPFS_DIR (default /dev/shm), the disk files to a
+# fresh directory under DISK_DIR (default: the build directory).
+set -eu
+build=${1:-build}
+rounds=${2:-5}
+binary=$(cd "$build" && pwd)/talveron
+[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
+
+export LC_ALL=C
+server="talveron-bench-$$"
+tmpfs=$(mktemp -d "${TMPFS_DIR:-/dev/shm}/talveron-deletion-XXXXXX")
+disk=$(mktemp -d "${DISK_DIR:-$(cd "$build" && pwd)}/talveron-deletion-XXXXXX")
+cleanup() {
+  tmux -L "$server" kill-server 2>/dev/null || true
+  rm -rf "$tmpfs" "$disk"
+}
+trap cleanup EXIT INT TERM
+
+now() { date +%s%N; }
+ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1000000 }'; }
+median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
+  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.001; printf "%.2f", a / b }'; }
+
+# 1,000,000 card lines, the dropped one in the middle: the shapes the program writes itself.
+awk 'BEGIN {
+  for (i = 0; i < 1000000; i++) {
+    name = i == 500000 ? "Victim" : "Card " (i % 997)
+    printf "\"%s\",\"%d\",\"11/91\",\"P.O. Box %d\",\"Springfield, ST 00000\",\"800-555-0100\",%d,20.5\r\n",
+      name, 4000000000 + i, i % 1000, 1000 + i % 9000
+  }
+}' > "$tmpfs/original"
+cp "$tmpfs/original" "$disk/original"
+sync
+size=$(wc -c < "$tmpfs/original")
+
+tm() { tmux -L "$server" "$@"; }
+screen_has() { tm capture-pane -p | grep -q -- "$1"; }
+wait_for() {
+  tries=0
+  until screen_has "$1"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 6000 ] || { echo "timed out waiting for: $1" >&2; tm capture-pane -p >&2; exit 1; }
+    sleep 0.01
+  done
+}
+# Spins, without sleeping, until a file exists (want=yes) or is gone (want=no).
+spin_until() {
+  spins=0
+  while :; do
+    if [ -e "$2" ]; then [ "$1" = yes ] && return 0; else [ "$1" = no ] && return 0; fi
+    spins=$((spins + 1))
+    [ "$spins" -lt 50000000 ] || { echo "timed out waiting for $2" >&2; tm capture-pane -p >&2; exit 1; }
+  done
+}
+peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
+# Rounds on one medium; sets pass_times, grep_times, ratios, peak_before and peak_after.
+run_medium() {
+  dir=$1
+  synced=$2
+  cp "$dir/original" "$dir/MDX.DAT"
+  tm -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
+    "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 exec '$binary'"
+  pid=$(tm display-message -p '#{pane_pid}')
+  wait_for "Press SpaceBar"
+  tm send-keys Space
+  wait_for "Enter Drive & Path"
+  tm send-keys -l "A:"
+  tm send-keys Enter
+  wait_for "MENU"
+  peak_before=$(peak_kib "$pid")
+  pass_times="" grep_times="" ratios=""
+  round=0
+  while [ "$round" -lt "$rounds" ]; do
+    round=$((round + 1))
+    [ "$round" -eq 1 ] || cp "$dir/original" "$dir/MDX.DAT"
+    rm -f "$dir/grep.out"
+    sync
+    tm send-keys -l 6
+    wait_for "Credit card name:"
+    tm send-keys -l Victim
+    wait_for "Credit card name: Victim"
+    # The name's ENTER starts the pass; the answer waits in the keyboard queue for the card. The
+    # pass has written its new file whole, flushed it and renamed it into place when the
+    # temporary file is gone.
+    temp="$dir/MDX.DAT.tmp-$pid-0"
+    start=$(now)
+    tm send-keys Enter Y Enter
+    spin_until yes "$temp"
+    spin_until no "$temp"
+    end=$(now)
+    pass=$(ms "$start" "$end")
+    wait_for "Press ENTER to continue"
+    tm send-keys Enter
+    wait_for "MENU"
+
+    start=$(now)
+    grep -v '^"Victim",' "$dir/original" > "$dir/grep.out"
+    [ "$synced" = no ] || sync "$dir/grep.out"
+    end=$(now)
+    grepped=$(ms "$start" "$end")
+    cmp -s "$dir/MDX.DAT" "$dir/grep.out" || { echo "the pass and grep disagree in $dir" >&2; exit 1; }
+
+    pass_times="$pass_times $pass"
+    grep_times="$grep_times $grepped"
+    ratios="$ratios $(ratio "$pass" "$grepped")"
+  done
+  peak_after=$(peak_kib "$pid")
+  tm send-keys -l 8
+  tm kill-server 2>/dev/null || true
+}
+
+report() {
+  echo "$1: ratio $(echo "$ratios" | median) (median of$ratios; target $2 or less)"
+  echo "  program ms:$pass_times (median $(echo "$pass_times" | median))"
+  echo "  $3 ms:$grep_times (median $(echo "$grep_times" | median))"
+  echo "  program peak memory: $((peak_before / 1024)) MiB before the first pass," \
+    "$((peak_after / 1024)) MiB after the last (${peak_before} / ${peak_after} KiB)"
+}
+
+echo "file: 1,000,000 cards, $size bytes; $rounds rounds on each medium"
+run_medium "$tmpfs" no
+report "tmpfs ($tmpfs)" 2.0 "grep -v"
+run_medium "$disk" yes
+report "disk ($disk)" 1.5 "grep -v + fsync"

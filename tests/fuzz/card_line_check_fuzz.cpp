@@ -1,0 +1,50 @@
+// Arbitrary bytes against isCardLine: it says true exactly when the card the reader reads from the
+// bytes, written as its card line, is the bytes again; and on the raw bytes of each card of a
+// whole file, a true means the card line is those bytes, so copying them writes the card line.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "cardfile/card_line.h"
+#include "cardfile/card_reader.h"
+#include "screen/kit.h"
+#include "screen/scripted_terminal.h"
+#include "shell/os.h"
+#include "shell/recovery.h"
+#include "tests/fuzz/reader_over_bytes.h"
+
+using namespace talveron;
+using talveron::fuzzing::readerOver;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ScriptedTerminal terminal;
+  Kit kit(terminal);
+  Recovery recovery(kit);
+  Os os;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+  // The bytes as one card.
+  auto one = readerOver(os, recovery, bytes);
+  bool readsBackAsItself = false;
+  if (!one->atEnd()) {
+    CardRecord card;
+    one->readCard(card);
+    readsBackAsItself = cardLine(card) == bytes;
+  }
+  one->close();
+  if (isCardLine(bytes) != readsBackAsItself) std::abort();
+
+  // The bytes as a data file, card by card, as the deletion pass reads it.
+  auto file = readerOver(os, recovery, bytes);
+  std::string raw;
+  for (size_t cards = 0; !file->atEnd(); ++cards) {
+    if (cards > size) std::abort();
+    CardRecord card;
+    file->beginRaw(raw);
+    file->readCard(card);
+    file->endRaw();
+    if (isCardLine(raw) && cardLine(card) != raw) std::abort();
+  }
+  file->close();
+  return 0;
+}

@@ -1,0 +1,29 @@
+// A card reader over bytes held in memory, through the real input file, for the fuzz targets.
+#pragma once
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "cardfile/card_reader.h"
+#include "shell/files.h"
+#include "shell/os.h"
+#include "shell/recovery.h"
+
+namespace talveron::fuzzing {
+
+inline std::unique_ptr<CardReader> readerOver(Os& os, Recovery& recovery,
+                                              const std::string& bytes) {
+  const int fd = memfd_create("cards", 0);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    std::abort();
+  }
+  auto file = InputFile::open(os, recovery, "/proc/self/fd/" + std::to_string(fd));
+  close(fd);
+  return std::make_unique<CardReader>(std::move(file));
+}
+
+}  // namespace talveron::fuzzing
