@@ -80,13 +80,3 @@ bool isCardLine(std::string_view raw) {
 }
 
 }  // namespace talveron
-
-#include "cardfile/card_file.h"
-
-namespace talveron {
-
-bool isCardLine(std::string_view raw) {
-  return cardLine(cardFromBytes(raw)) == raw;
-}
-
-}  // namespace talveron

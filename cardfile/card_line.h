@@ -29,10 +29,3 @@ bool isCardLine(std::string_view raw);
 inline constexpr std::string_view kRefusedInCardFields = "\"\r\n\x1a";
 
 }  // namespace talveron
-
-namespace talveron {
-
-// True when `raw` is exactly the card line of the card it reads as.
-bool isCardLine(std::string_view raw);
-
-}  // namespace talveron
