@@ -77,7 +77,7 @@ fs::path mediumRoot(Medium medium) {
 }
 
 // Every kept card written as its card line.
-void cardLinePass(App& app, OutputFile& out) {
+void cardLinePass(App& app, Rewrite& out) {
   CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
   CardRecord card;
   std::string line;
@@ -92,7 +92,7 @@ void cardLinePass(App& app, OutputFile& out) {
 
 // Every kept card copied as it stood, its bytes being its card line; false when a card's are not
 // (this file has none such).
-bool copyingPass(App& app, OutputFile& out) {
+bool copyingPass(App& app, Rewrite& out) {
   CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
   CardRecord card;
   std::string raw;
@@ -135,7 +135,8 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
       deleteCard(app);
     } else {
       openCardFile(app, CardFileMode::kRead);
-      auto out = OutputFile::open(app.os, app.recovery, dataFilePath(app), WriteMode::kReplace);
+      auto out = std::make_unique<Rewrite>(app.os, app.recovery, dataFilePath(app));
+      out->start();
       if (kind == Pass::kCardLines) {
         cardLinePass(app, *out);
       } else if (!copyingPass(app, *out)) {
@@ -143,7 +144,8 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
         break;
       }
       closeAllChannels(app);
-      out->close();
+      out->commit();
+      out->syncDirectory();
     }
     const double pass = std::chrono::duration<double, std::milli>(Clock::now() - passStart).count();
     state.SetIterationTime(pass / 1000);
