@@ -27,10 +27,10 @@ void drawCardRows(App& app, const CardRecord& card) {
   kit.writeLine(card.account);
   kit.moveCursor(9, 1);
   kit.writeText("Credit Line: ");
-  kit.writeText(formatMoney(card.creditLine, app.creditLinePattern));
+  kit.writeText(formatMoney(card.creditLine, kCreditLinePattern));
   kit.padTo(30);
   kit.writeText("Annual fee: ");
-  kit.writeText(formatMoney(card.annualFee, app.annualFeePattern));
+  kit.writeText(formatMoney(card.annualFee, kAnnualFeePattern));
   kit.padTo(52);
   kit.writeText("Expiration Date: ");
   kit.writeLine(card.expires);

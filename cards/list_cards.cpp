@@ -23,18 +23,14 @@ constexpr ColumnHead kColumnHeads[] = {
     {70, "Credit Line", "-----------"},
 };
 
-bool toPrinter(const App& app) {
-  return app.reportTarget == "P" || app.reportTarget == "p";
-}
-
-void writeCardLine(App& app, TextTarget& channel, const CardRecord& card) {
+void writeCardLine(TextTarget& channel, const CardRecord& card) {
   writeText(channel, card.name);
   padTo(channel, 28);
   writeText(channel, card.account);
   padTo(channel, 53);
   writeText(channel, card.expires);
   padTo(channel, 72);
-  writeLine(channel, formatMoney(card.creditLine, app.creditLinePattern));
+  writeLine(channel, formatMoney(card.creditLine, kCreditLinePattern));
 }
 
 // Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
@@ -52,10 +48,10 @@ void showClosingPrompt(Kit& kit) {
 
 }  // namespace
 
-void writeListHeading(App& app) {
+void writeListHeading(App& app, ReportTarget target) {
   Kit& kit = app.kit;
   TextTarget& channel = reportChannel(app);
-  if (toPrinter(app)) {
+  if (target == ReportTarget::kPrinter) {
     padTo(channel, 30);
     writeLine(channel, "Credit cards on file");
     writeLine(channel, "");
@@ -75,24 +71,24 @@ void writeListHeading(App& app) {
 void listCards(App& app) {
   Kit& kit = app.kit;
   kit.setColors(kYellow, kBlack, kBlack);
-  openReportChannel(app);
+  const ReportTarget target = openReportChannel(app);
   openCardFile(app, CardFileMode::kRead);
-  writeListHeading(app);
+  writeListHeading(app, target);
   int page = 0;
   if (!endOfCardFile(app)) {
     for (int slot = 1; slot <= kMaxCards; ++slot) {
-      if (page >= kPageLength && !toPrinter(app)) {
+      if (page >= kPageLength && target == ReportTarget::kScreen) {
         if (!nextPage(kit)) {
           app.channels.close(Channels::kDataFile);
           app.channels.close(Channels::kReport);
           return;
         }
         kit.setColors(kYellow, kBlack, kBlack);
-        writeListHeading(app);
+        writeListHeading(app, target);
         page = 0;
       }
       readCard(app, slot);
-      writeCardLine(app, reportChannel(app), app.cards[slot]);
+      writeCardLine(reportChannel(app), app.cards[slot]);
       ++page;
       if (endOfCardFile(app)) break;
     }
@@ -101,7 +97,7 @@ void listCards(App& app) {
   writeLine(channel, "");
   padTo(channel, 34);
   writeLine(channel, "End of file.");
-  if (toPrinter(app)) writeFormFeedLine(channel);
+  if (target == ReportTarget::kPrinter) writeFormFeedLine(channel);
   closeAllChannels(app);
   showClosingPrompt(kit);
 }

@@ -2,6 +2,7 @@
 // printer as one report.
 #pragma once
 
+#include "printing/printer_screens.h"
 #include "shell/app.h"
 
 namespace talveron {
@@ -10,6 +11,6 @@ void listCards(App& app);
 
 // The heading of the list: a framed title on a cleared screen, or the printed title; then the
 // column heads on the report channel.
-void writeListHeading(App& app);
+void writeListHeading(App& app, ReportTarget target);
 
 }  // namespace talveron

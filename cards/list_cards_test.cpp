@@ -43,15 +43,14 @@ struct PrinterHarness : Harness {
 TEST(OpenReportChannel, ChoiceFrameTakesOnlySOrP) {
   Harness h;
   h.terminal.addKeys({"\x1b", "\r", "x", "1"});
-  h.run(openReportChannel);
+  EXPECT_FALSE(h.run([](App& app) { openReportChannel(app); }));
   EXPECT_TRUE(matchesScreen(h.screen(), "list-choice"));
-  EXPECT_EQ(h.app.reportTarget, "");
 }
 
 TEST(OpenReportChannel, PrinterFrameAsksForTheNumber) {
   Harness h;
   h.terminal.addKeys({"p"});
-  h.run(openReportChannel);
+  h.run([](App& app) { openReportChannel(app); });
   EXPECT_TRUE(matchesScreen(h.screen(), "list-printer-number"));
 }
 
@@ -63,8 +62,9 @@ TEST(SelectPrinter, OnlyWholeNumbersOneToThreePass) {
   for (const auto& c : cases) {
     Harness h;
     h.terminal.type("0\r4\r-1\r2.5\r\r" + std::string(c.typed) + "\r");
-    ASSERT_TRUE(h.run(selectPrinter)) << c.typed;
-    EXPECT_EQ(h.app.printerDevice, c.device);
+    std::string device;
+    ASSERT_TRUE(h.run([&](App& app) { device = selectPrinter(app); })) << c.typed;
+    EXPECT_EQ(device, c.device);
     EXPECT_EQ(h.terminal.beeps(), 0);
     EXPECT_EQ(h.kit.screen().background(), kBlack);
   }
@@ -73,7 +73,7 @@ TEST(SelectPrinter, OnlyWholeNumbersOneToThreePass) {
 TEST(SelectPrinter, RedrawsTheFrameAfterAWrongNumber) {
   Harness h;
   h.terminal.type("4\r");
-  h.run(selectPrinter);
+  h.run([](App& app) { selectPrinter(app); });
   EXPECT_TRUE(matchesScreen(h.screen(), "list-printer-number"));
 }
 

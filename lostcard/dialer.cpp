@@ -39,9 +39,9 @@ int bitsPerSecondOf(const std::string& portSpec) {
 
 }  // namespace
 
-void setUpDialer(App& app) {
+DialerSettings setUpDialer(App& app) {
   Kit& kit = app.kit;
-  DialerSettings& dialer = app.dialer;
+  DialerSettings dialer;
   kit.setColors(kYellow, kBlack, kBlack);
   kit.clearScreen();
   drawBanner(kit, 30, "  AutoDialer Setup  ");
@@ -67,11 +67,11 @@ void setUpDialer(App& app) {
     }
   }
   dialer.portSpec = dialer.portName + chosen->lineSettings;
+  return dialer;
 }
 
-void dialCard(App& app, const CardRecord& card) {
+void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   Kit& kit = app.kit;
-  const DialerSettings& dialer = app.dialer;
   kit.setColors(kWhite, kBlue);
   kit.drawFrameLine(16, 1, kTopLeft, 78, kTopRight);
   kit.moveCursor(17, 1);

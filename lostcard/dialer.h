@@ -1,14 +1,15 @@
 // The auto-dialer: how to dial (asked once per report) and one call per reported card.
 #pragma once
 
+#include "lostcard/report_settings.h"
 #include "shell/app.h"
 
 namespace talveron {
 
-// Tone or rotary, the port and the speed; fills the dialer settings.
-void setUpDialer(App& app);
+// Tone or rotary, the port and the speed.
+DialerSettings setUpDialer(App& app);
 
 // Dials the card's telephone number and waits until the user ends the call with ENTER.
-void dialCard(App& app, const CardRecord& card);
+void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card);
 
 }  // namespace talveron

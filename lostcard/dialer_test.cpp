@@ -70,9 +70,10 @@ TEST(SetUpDialer, AsksUntilEachAnswerIsOneItKnows) {
   for (const auto& c : cases) {
     Harness h;
     h.terminal.type(c.keys);
-    ASSERT_TRUE(h.run(setUpDialer)) << c.keys;
-    EXPECT_EQ(h.app.dialer.dialMode, c.mode);
-    EXPECT_EQ(h.app.dialer.portSpec, c.portSpec);
+    DialerSettings dialer;
+    ASSERT_TRUE(h.run([&](App& app) { dialer = setUpDialer(app); })) << c.keys;
+    EXPECT_EQ(dialer.dialMode, c.mode);
+    EXPECT_EQ(dialer.portSpec, c.portSpec);
     EXPECT_EQ(h.terminal.keysLeft(), 0u);
   }
 }
@@ -80,7 +81,7 @@ TEST(SetUpDialer, AsksUntilEachAnswerIsOneItKnows) {
 TEST(SetUpDialer, Screens) {
   Harness h;
   h.terminal.type("T\r1\r");
-  h.run(setUpDialer);
+  h.run([](App& app) { setUpDialer(app); });
   EXPECT_TRUE(matchesScreen(h.screen(), "dialer-setup"));
 }
 
@@ -89,9 +90,9 @@ TEST(DialCard, SendsTheDialCommandAndNothingElse) {
     Harness h;
     FakeModem modem;
     h.app.devices.serialPorts[1] = modem.path();
-    h.app.dialer = {mode, "COM2:", "COM2:2400,N,8,1"};
+    const DialerSettings dialer{mode, "COM2:", "COM2:2400,N,8,1"};
     h.terminal.type("x\r");
-    ASSERT_TRUE(h.run([](App& app) { dialCard(app, kCard); }));
+    ASSERT_TRUE(h.run([&](App& app) { dialCard(app, dialer, kCard); }));
     EXPECT_EQ(modem.received(), std::string("ATD") + mode + ",800-555-0100;\r");
     EXPECT_FALSE(h.app.channels.isOpen(Channels::kModem));
   }
@@ -101,11 +102,11 @@ TEST(DialCard, PhoneIsSentAsStored) {
   Harness h;
   FakeModem modem;
   h.app.devices.serialPorts[0] = modem.path();
-  h.app.dialer = {"T", "COM1:", "COM1:300,N,8,1"};
+  const DialerSettings dialer{"T", "COM1:", "COM1:300,N,8,1"};
   h.terminal.type("\r");
   CardRecord card = kCard;
   card.phone = "NA";
-  ASSERT_TRUE(h.run([&](App& app) { dialCard(app, card); }));
+  ASSERT_TRUE(h.run([&](App& app) { dialCard(app, dialer, card); }));
   EXPECT_EQ(modem.received(), "ATDT,NA;\r");
 }
 
@@ -113,8 +114,8 @@ TEST(DialCard, DialingAndCallBoxes) {
   Harness h;
   FakeModem modem;
   h.app.devices.serialPorts[0] = modem.path();
-  h.app.dialer = {"T", "COM1:", "COM1:9600,N,8,1"};
-  h.run([](App& app) { dialCard(app, kCard); });
+  const DialerSettings dialer{"T", "COM1:", "COM1:9600,N,8,1"};
+  h.run([&](App& app) { dialCard(app, dialer, kCard); });
   EXPECT_TRUE(matchesScreen(h.screen(), "dialer-call"));
 }
 

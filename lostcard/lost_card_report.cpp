@@ -1,5 +1,8 @@
 #include "lostcard/lost_card_report.h"
 
+#include <optional>
+#include <string>
+
 #include "cardfile/card_file.h"
 #include "cards/card_screen.h"
 #include "lostcard/dialer.h"
@@ -11,6 +14,13 @@ namespace talveron {
 namespace {
 
 constexpr int kEndOfFilePauseMs = 500;
+
+// What one report asks once and uses for every card.
+struct ReportSetUp {
+  OwnerDetails owner;
+  std::optional<DialerSettings> dialer;  // set when the companies are to be telephoned
+  std::string printer;
+};
 
 struct OwnerPrompt {
   int row;
@@ -40,19 +50,19 @@ bool askToTelephone(Kit& kit) {
 }
 
 // The questions and the letter for one card on the screen.
-void reportCard(App& app, const CardRecord& card) {
+void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
   Kit& kit = app.kit;
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 20, 28, " Report this record Y/N: ");
   kit.setColors(kYellow, kBlack, kBlack);
   const std::string key = kit.waitKey();
   if (key != "Y" && key != "y") return;
-  if (app.callCompanies) {
+  if (report.dialer) {
     kit.setColors(kWhite, kBlue);
     drawTextBox(kit, 20, 23, "    Press ENTER to initiate call :   ");
     kit.setColors(kYellow, kBlack, kBlack);
     kit.waitForEnter();
-    dialCard(app, card);
+    dialCard(app, *report.dialer, card);
   }
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 20, 23, " Print letter for this Record Y/N:   ");
@@ -65,7 +75,7 @@ void reportCard(App& app, const CardRecord& card) {
   const std::string loss = kit.readText("Was card lost or distroyed: ");
   kit.writeLine();
   kit.writeLine();
-  printReportLetter(app, card, app.owner, loss);
+  printReportLetter(app, report.printer, card, report.owner, loss);
 }
 
 }  // namespace
@@ -79,14 +89,14 @@ void showReportBanner(Kit& kit) {
 void reportLostCards(App& app) {
   Kit& kit = app.kit;
   showReportBanner(kit);
+  ReportSetUp report;
   for (const OwnerPrompt& prompt : kOwnerPrompts) {
     kit.moveCursor(prompt.row, 20);
-    app.owner.*prompt.field = kit.readLine(prompt.prompt);
+    report.owner.*prompt.field = kit.readLine(prompt.prompt);
   }
-  app.callCompanies = askToTelephone(kit);
-  if (app.callCompanies) setUpDialer(app);
+  if (askToTelephone(kit)) report.dialer = setUpDialer(app);
   kit.clearScreen();
-  selectPrinter(app);
+  report.printer = selectPrinter(app);
   askPrinterReady(app);
   askDataDisk(app, DiskPromptColours::kCurrent);
   openCardFile(app, CardFileMode::kRead);
@@ -98,7 +108,7 @@ void reportLostCards(App& app) {
       readCardRest(app, slot);
       showReportBanner(kit);
       drawCardRows(app, app.cards[slot]);
-      reportCard(app, app.cards[slot]);
+      reportCard(app, report, app.cards[slot]);
       if (endOfCardFile(app)) break;
     }
   }

@@ -72,9 +72,9 @@ void writeLetterLine(TextTarget& channel, const LetterLine& line) {
 
 }  // namespace
 
-void printReportLetter(App& app, const CardRecord& card, const OwnerDetails& owner,
-                       const std::string& lossDescription) {
-  openReportChannelOn(app, app.printerDevice);
+void printReportLetter(App& app, const std::string& printer, const CardRecord& card,
+                       const OwnerDetails& owner, const std::string& lossDescription) {
+  openReportChannelOn(app, printer);
   TextTarget& channel = reportChannel(app);
   for (const LetterLine& line : letterLines(card, owner, lossDescription)) {
     writeLetterLine(channel, line);

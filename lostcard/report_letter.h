@@ -3,11 +3,13 @@
 
 #include <string>
 
+#include "lostcard/report_settings.h"
 #include "shell/app.h"
 
 namespace talveron {
 
-void printReportLetter(App& app, const CardRecord& card, const OwnerDetails& owner,
-                       const std::string& lossDescription);
+// Prints the letter on `printer` ("LPT1:" to "LPT3:").
+void printReportLetter(App& app, const std::string& printer, const CardRecord& card,
+                       const OwnerDetails& owner, const std::string& lossDescription);
 
 }  // namespace talveron

@@ -19,10 +19,7 @@ const CardRecord kCard{"First Bank",           "4000-1234",    "11/91", "P.O. Bo
 const OwnerDetails kOwner{"Pat Holder", "12 Elm Street", "Springfield", "ST 00000", "May 1, 1991"};
 
 struct LetterHarness : Harness {
-  LetterHarness() {
-    app.devices.printers[1] = path("lpt2.txt");
-    app.printerDevice = "LPT2:";
-  }
+  LetterHarness() { app.devices.printers[1] = path("lpt2.txt"); }
   std::vector<std::string> lines() {
     std::vector<std::string> out;
     const std::string text = readFile("lpt2.txt");
@@ -45,7 +42,7 @@ std::string expectedLetter() {
 
 TEST(ReportLetter, ThirtyOneLinesExactly) {
   LetterHarness h;
-  printReportLetter(h.app, kCard, kOwner, "lost");
+  printReportLetter(h.app, "LPT2:", kCard, kOwner, "lost");
   EXPECT_EQ(h.readFile("lpt2.txt"), expectedLetter());
   EXPECT_EQ(h.lines().size(), 31u);
   EXPECT_FALSE(h.app.channels.isOpen(Channels::kReport));
@@ -55,7 +52,7 @@ TEST(ReportLetter, PlacementEdges) {
   LetterHarness h;
   // A city of 11 characters and a state and zip of 8; no street and no name.
   const OwnerDetails owner{"", "", "Springfield", "ST 12345", "May 1, 1991"};
-  printReportLetter(h.app, kCard, owner, "");
+  printReportLetter(h.app, "LPT2:", kCard, owner, "");
   const std::vector<std::string> lines = h.lines();
   EXPECT_EQ(lines[2], std::string(54, ' ') + "Springfield ST 12345");  // columns 55 to 74
   EXPECT_EQ(lines[1], std::string(74, ' '));                           // an empty street
@@ -69,7 +66,7 @@ TEST(ReportLetter, LongTextsRunOnByTheChannelRules) {
   LetterHarness h;
   OwnerDetails owner = kOwner;
   owner.ownerStreet = std::string(76, 's');
-  printReportLetter(h.app, kCard, owner, std::string(60, 'd'));
+  printReportLetter(h.app, "LPT2:", kCard, owner, std::string(60, 'd'));
   const std::vector<std::string> lines = h.lines();
   EXPECT_EQ(lines[1], std::string(76, 's'));  // 74 characters or more start in column 1
   // The loss text fills line 14; the fixed words do not fit after it and start a new line.
@@ -79,8 +76,8 @@ TEST(ReportLetter, LongTextsRunOnByTheChannelRules) {
 
 TEST(ReportLetter, TwoLettersEachEndWithTheirOwnFormFeed) {
   LetterHarness h;
-  printReportLetter(h.app, kCard, kOwner, "lost");
-  printReportLetter(h.app, kCard, kOwner, "lost");
+  printReportLetter(h.app, "LPT2:", kCard, kOwner, "lost");
+  printReportLetter(h.app, "LPT2:", kCard, kOwner, "lost");
   EXPECT_EQ(h.readFile("lpt2.txt"), expectedLetter() + expectedLetter());
 }
 
@@ -90,7 +87,7 @@ TEST(ReportLetter, PrinterFaultsAreRetriedAndTheLetterComesOutWhole) {
   h.os.failNext("open", EACCES, 1, "lpt2");
   h.os.failNext("write", ENOSPC, 1, "lpt2", 10);
   h.terminal.type("\r\r");
-  printReportLetter(h.app, kCard, kOwner, "lost");
+  printReportLetter(h.app, "LPT2:", kCard, kOwner, "lost");
   EXPECT_EQ(h.readFile("lpt2.txt"), expectedLetter());
   EXPECT_EQ(testing::textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   EXPECT_EQ(testing::textAt(h.screen(), 16, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");

@@ -15,7 +15,7 @@ void drawPrinterFrame(Kit& kit) {
 
 }  // namespace
 
-void selectPrinter(App& app) {
+std::string selectPrinter(App& app) {
   Kit& kit = app.kit;
   for (;;) {
     kit.clearScreen();
@@ -24,8 +24,7 @@ void selectPrinter(App& app) {
     const float number = kit.readNumber("Use Printer Number [ 1 - 3 ]:");
     kit.setColors(kYellow, kBlack, kBlack);
     if (number == 1 || number == 2 || number == 3) {
-      app.printerDevice = "LPT" + std::to_string(static_cast<int>(number)) + ":";
-      return;
+      return "LPT" + std::to_string(static_cast<int>(number)) + ":";
     }
   }
 }
@@ -49,22 +48,23 @@ void beginPrintout(App& app) {
   kit.writeLine("Please wait......Printing");
 }
 
-void openReportChannel(App& app) {
+ReportTarget openReportChannel(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 11, 20, " Send output to [S]creen or [P]rinter ");
-  app.reportTarget = kit.waitForKeyIn("SsPp");
-  if (app.reportTarget == "S" || app.reportTarget == "s") {
+  const std::string key = kit.waitForKeyIn("SsPp");
+  if (key == "S" || key == "s") {
     openReportChannelOn(app, "SCRN:");
     askDataDisk(app, DiskPromptColours::kGreyOnBlue);
-    return;
+    return ReportTarget::kScreen;
   }
   kit.setColors(kYellow, kBlack, kBlack);
-  selectPrinter(app);
+  const std::string printer = selectPrinter(app);
   askDataDisk(app, DiskPromptColours::kCurrent);
   beginPrintout(app);
-  openReportChannelOn(app, app.printerDevice);
+  openReportChannelOn(app, printer);
+  return ReportTarget::kPrinter;
 }
 
 }  // namespace talveron

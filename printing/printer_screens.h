@@ -2,17 +2,22 @@
 // the screen and a printer for a report.
 #pragma once
 
+#include <string>
+
 #include "shell/app.h"
 
 namespace talveron {
 
-// Asks for the printer number until it is 1, 2 or 3; sets the printer device.
-void selectPrinter(App& app);
+// Where a report goes: the screen or a printer.
+enum class ReportTarget { kScreen, kPrinter };
+
+// Asks for the printer number until it is 1, 2 or 3; the printer device, "LPT1:" to "LPT3:".
+std::string selectPrinter(App& app);
 // "Turn on printer and press ENTER"; leaves the colours yellow on red.
 void askPrinterReady(App& app);
 // The printer-ready question, then "Please wait......Printing" while the caller prints.
 void beginPrintout(App& app);
 // The screen-or-printer choice; opens the report channel on the one chosen.
-void openReportChannel(App& app);
+ReportTarget openReportChannel(App& app);
 
 }  // namespace talveron

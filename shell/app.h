@@ -6,7 +6,6 @@
 #include <string>
 
 #include "cardfile/card_record.h"
-#include "lostcard/report_settings.h"
 #include "screen/kit.h"
 #include "shell/channel.h"
 #include "shell/os.h"
@@ -43,13 +42,6 @@ struct App {
 
   std::string dataPath;  // typed once at start-up, never empty afterwards
   CardTable cards;
-  std::string printerDevice;  // "LPT1:" to "LPT3:" once a printer was chosen
-  std::string reportTarget;   // the key of the screen-or-printer choice
-  OwnerDetails owner;
-  bool callCompanies = false;
-  DialerSettings dialer;
-  std::string creditLinePattern;
-  std::string annualFeePattern;
 };
 
 }  // namespace talveron

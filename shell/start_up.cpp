@@ -8,8 +8,6 @@ void startUp(App& app) {
   Kit& kit = app.kit;
   kit.setColors(kYellow, kBlack, kBlack);
   kit.clearScreen();
-  app.creditLinePattern = kCreditLinePattern;
-  app.annualFeePattern = kAnnualFeePattern;
   askDataPath(app);
   kit.setColors(kYellow, kBlack, kBlack);
 }

@@ -23,8 +23,6 @@ Harness::Harness() {
   std::string pattern = (std::filesystem::temp_directory_path() / "talveron-test-XXXXXX").string();
   dir_ = ::mkdtemp(pattern.data());
   app.dataPath = dir();
-  app.creditLinePattern = kCreditLinePattern;
-  app.annualFeePattern = kAnnualFeePattern;
 }
 
 Harness::~Harness() {
