@@ -8,9 +8,10 @@
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "io/files.h"
 #include "screen/kit.h"
 #include "screen/scripted_terminal.h"
-#include "shell/files.h"
+#include "shell/screen_recovery.h"
 
 namespace {
 
@@ -53,7 +54,8 @@ const std::string& millionCardFile() {
 struct Context {
   ScriptedTerminal terminal;
   Kit kit{terminal};
-  Recovery recovery{kit};
+  ScreenRecovery failures{kit};
+  Recovery recovery{failures};
   Os os;
 };
 

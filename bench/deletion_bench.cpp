@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "cardfile/app.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "cards/delete_card.h"
 #include "screen/scripted_terminal.h"
-#include "shell/app.h"
+#include "shell/screen_recovery.h"
 
 namespace {
 
@@ -127,7 +128,8 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     terminal.type(std::string(kVictim) + "\rY\r\r");
     Kit kit(terminal);
     Os os;
-    App app(kit, os, DeviceSettings{});
+    ScreenRecovery failures(kit);
+    App app(kit, os, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
 
     const auto passStart = Clock::now();

@@ -2,9 +2,9 @@
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "io/data_path.h"
+#include "io/files.h"
 #include "screen/boxes.h"
-#include "shell/data_path.h"
-#include "shell/files.h"
 
 namespace talveron {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/app.h"
-#include "shell/input_file.h"
+#include "cardfile/app.h"
+#include "io/input_file.h"
 
 namespace talveron {
 

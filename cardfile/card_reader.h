@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cardfile/card_record.h"
-#include "shell/input_file.h"
+#include "io/input_file.h"
 
 namespace talveron {
 

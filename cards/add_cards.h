@@ -1,7 +1,7 @@
 // Menu choice 3: new cards typed one entry screen at a time and appended to the data file.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

@@ -2,7 +2,7 @@
 // remove the old one with the deletion pass.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

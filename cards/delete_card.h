@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/files.h"
+#include "cardfile/app.h"
+#include "io/files.h"
 
 namespace talveron {
 

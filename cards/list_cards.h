@@ -2,8 +2,8 @@
 // printer as one report.
 #pragma once
 
+#include "cardfile/app.h"
 #include "printing/printer_screens.h"
-#include "shell/app.h"
 
 namespace talveron {
 

@@ -1,8 +1,8 @@
 // The auto-dialer: how to dial (asked once per report) and one call per reported card.
 #pragma once
 
+#include "cardfile/app.h"
 #include "lostcard/report_settings.h"
-#include "shell/app.h"
 
 namespace talveron {
 

@@ -2,7 +2,7 @@
 // reported the issuer can be dialled and a letter printed.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

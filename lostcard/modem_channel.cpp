@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "shell/device_error.h"
+#include "io/device_error.h"
 
 namespace talveron {
 namespace {

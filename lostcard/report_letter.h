@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "cardfile/app.h"
 #include "lostcard/report_settings.h"
-#include "shell/app.h"
 
 namespace talveron {
 

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "io/channel.h"
+#include "io/os.h"
+#include "io/recovery.h"
 #include "screen/text_writer.h"
-#include "shell/channel.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
 
 namespace talveron {
 

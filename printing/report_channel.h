@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "cardfile/app.h"
 #include "printing/printer_channel.h"
-#include "shell/app.h"
 
 namespace talveron {
 

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <string>
 
+#include "cardfile/app.h"
+#include "io/os.h"
 #include "screen/kit.h"
-#include "screen/ncurses_terminal.h"
 #include "screen/program_exit.h"
-#include "shell/app.h"
-#include "shell/os.h"
 #include "shell/program.h"
-#include "shell/signals.h"
+#include "shell/screen_recovery.h"
+#include "terminal/ncurses_terminal.h"
+#include "terminal/signals.h"
 
 int main() {
   using namespace talveron;
@@ -28,7 +29,8 @@ int main() {
     NcursesTerminal terminal;
     Os os;
     Kit kit(terminal);
-    App app(kit, os, devices);
+    ScreenRecovery failures(kit);
+    App app(kit, os, failures, devices);
     try {
       runProgram(app);
     } catch (const ProgramExit& exit) {

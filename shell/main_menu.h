@@ -1,7 +1,7 @@
 // The main menu, its dispatch table, the way back to it and the exit.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

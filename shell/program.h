@@ -1,7 +1,7 @@
 // The whole run: title, start-up and the main menu.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

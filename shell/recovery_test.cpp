@@ -1,12 +1,11 @@
-#include "shell/recovery.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
+#include "io/data_path.h"
 #include "screen/program_exit.h"
 #include "screen/scripted_terminal.h"
-#include "shell/data_path.h"
+#include "shell/screen_recovery.h"
 #include "tests/support/screen_fixture.h"
 
 namespace talveron {
@@ -18,7 +17,8 @@ class RecoveryTest : public ::testing::Test {
  protected:
   ScriptedTerminal terminal;
   Kit kit{terminal};
-  Recovery recovery{kit};
+  ScreenRecovery failures{kit};
+  Recovery recovery{failures};
 };
 
 TEST_F(RecoveryTest, RetriesAFailingStepAndShowsEachMessageOnTheNextRow) {

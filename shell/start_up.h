@@ -1,7 +1,7 @@
 // The start-up after the title: the run-wide values and the one question for the data path.
 #pragma once
 
-#include "shell/app.h"
+#include "cardfile/app.h"
 
 namespace talveron {
 

@@ -7,10 +7,11 @@
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "io/os.h"
+#include "io/recovery.h"
 #include "screen/kit.h"
 #include "screen/scripted_terminal.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
 
 using namespace talveron;
@@ -19,7 +20,8 @@ using talveron::fuzzing::readerOver;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedTerminal terminal;
   Kit kit(terminal);
-  Recovery recovery(kit);
+  ScreenRecovery failures(kit);
+  Recovery recovery(failures);
   Os os;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 

@@ -7,13 +7,14 @@
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "io/files.h"
+#include "io/os.h"
+#include "io/recovery.h"
 #include "screen/kit.h"
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 #include "screen/scripted_terminal.h"
-#include "shell/files.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
 
 using namespace talveron;
@@ -30,7 +31,8 @@ bool holdsAQuote(const CardRecord& card) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedTerminal terminal;
   Kit kit(terminal);
-  Recovery recovery(kit);
+  ScreenRecovery failures(kit);
+  Recovery recovery(failures);
   Os os;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto reader = readerOver(os, recovery, bytes);

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "cardfile/card_reader.h"
-#include "shell/files.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "io/files.h"
+#include "io/os.h"
+#include "io/recovery.h"
 
 namespace talveron::fuzzing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/os.h"
+#include "io/os.h"
 
 namespace talveron::testing {
 

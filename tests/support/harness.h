@@ -7,9 +7,10 @@
 #include <ostream>
 #include <string>
 
+#include "cardfile/app.h"
 #include "screen/kit.h"
 #include "screen/scripted_terminal.h"
-#include "shell/app.h"
+#include "shell/screen_recovery.h"
 #include "tests/support/faulty_os.h"
 
 namespace talveron {
@@ -41,7 +42,8 @@ class Harness {
   ScriptedTerminal terminal;
   Kit kit{terminal};
   FaultyOs os;
-  App app{kit, os, DeviceSettings{}};
+  ScreenRecovery failures{kit};
+  App app{kit, os, failures, DeviceSettings{}};
 
  private:
   std::filesystem::path dir_;

@@ -1,4 +1,4 @@
-#include "shell/file_lock.h"
+#include "io/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "shell/device_error.h"
-#include "shell/file_open.h"
+#include "io/device_error.h"
+#include "io/file_open.h"
 
 namespace talveron {
 

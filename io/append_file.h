@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/channel.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "io/channel.h"
+#include "io/os.h"
+#include "io/recovery.h"
 
 namespace talveron {
 

@@ -1,4 +1,4 @@
-#include "shell/channel.h"
+#include "io/channel.h"
 
 namespace talveron {
 

@@ -1,4 +1,4 @@
-#include "shell/os.h"
+#include "io/os.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/os.h"
+#include "io/os.h"
 
 namespace talveron {
 

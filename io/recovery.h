@@ -1,16 +1,15 @@
 // The one recovery from device and disk errors. A step is one open, read, write, close or delete;
-// when it fails with a handled code the recovery writes the message at the cursor, reads the
-// user's reply, and the step runs again, for as long as it keeps failing. Any other failure ends
-// the program with a report.
+// when it fails, the failure handler is told (the program shows the message and reads the user's
+// reply) and the step runs again, for as long as it keeps failing. The handler gives up by
+// throwing: OperationAbandoned to go back, or the program's end.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 
-#include "screen/kit.h"
-#include "shell/device_error.h"
-#include "shell/file_lock.h"
+#include "io/device_error.h"
+#include "io/file_lock.h"
 
 namespace talveron {
 
@@ -18,13 +17,21 @@ namespace talveron {
 // operation is given up and leaves every file as it was.
 struct OperationAbandoned {};
 
+// Told of each failed step; the file layer owns this interface and the program implements it.
+class FailureHandler {
+ public:
+  virtual ~FailureHandler() = default;
+  // Returns once the step may be tried again: with a file name to use instead (a reply to a
+  // NEW FILE NAME message), or with nothing for the same one. Throws to give up.
+  virtual std::optional<std::string> meet(const DeviceError& error) = 0;
+};
+
 class Recovery {
  public:
-  explicit Recovery(Kit& kit) : kit_(kit) {}
+  explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
-  // Meets one failure: the message and the reply, or the end of the program. For the two
-  // NEW FILE NAME messages a reply with text is the host name to try instead.
-  std::optional<std::string> recover(const DeviceError& error);
+  // Meets one failure through the handler.
+  std::optional<std::string> recover(const DeviceError& error) { return handler_.meet(error); }
 
   // Runs a step until it succeeds.
   template <class Step>
@@ -65,7 +72,7 @@ class Recovery {
   void endOfChoice();
 
  private:
-  Kit& kit_;
+  FailureHandler& handler_;
   std::map<std::string, std::string> renamed_;
   FileLocks locks_;
 };

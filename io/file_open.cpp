@@ -1,10 +1,10 @@
-#include "shell/file_open.h"
+#include "io/file_open.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
-#include "shell/device_error.h"
+#include "io/device_error.h"
 
 namespace talveron {
 

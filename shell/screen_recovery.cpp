@@ -1,8 +1,8 @@
-#include "shell/recovery.h"
+#include "shell/screen_recovery.h"
 
+#include "io/data_path.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
-#include "shell/data_path.h"
 
 namespace talveron {
 namespace {
@@ -20,7 +20,7 @@ void waitForTheOtherProgram(Kit& kit, const DeviceError& error) {
 
 }  // namespace
 
-std::optional<std::string> Recovery::recover(const DeviceError& error) {
+std::optional<std::string> ScreenRecovery::meet(const DeviceError& error) {
   if (error.code == kFileInUse) {
     waitForTheOtherProgram(kit_, error);
     return std::nullopt;
@@ -30,20 +30,6 @@ std::optional<std::string> Recovery::recover(const DeviceError& error) {
   const std::string reply = kit_.readText(message->text, message->questionMark);
   if (message->questionMark && !reply.empty()) return hostPath(reply);
   return std::nullopt;
-}
-
-void Recovery::meetOnFile(const std::string& file, const DeviceError& error) {
-  if (std::optional<std::string> replacement = recover(error)) renamed_[file] = *replacement;
-}
-
-std::string Recovery::nameFor(const std::string& file) const {
-  const auto found = renamed_.find(file);
-  return found == renamed_.end() ? file : found->second;
-}
-
-void Recovery::endOfChoice() {
-  renamed_.clear();
-  locks_.releaseAll();
 }
 
 }  // namespace talveron

@@ -1,4 +1,4 @@
-#include "shell/append_file.h"
+#include "io/append_file.h"
 
 #include <fcntl.h>
 
@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/file_open.h"
-#include "shell/input_file.h"
-#include "shell/rewrite.h"
+#include "io/file_open.h"
+#include "io/input_file.h"
+#include "io/rewrite.h"
 
 namespace talveron {
 namespace {

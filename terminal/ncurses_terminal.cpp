@@ -1,4 +1,4 @@
-#include "screen/ncurses_terminal.h"
+#include "terminal/ncurses_terminal.h"
 
 #include <langinfo.h>
 #include <poll.h>
@@ -27,7 +27,7 @@
 
 #include "screen/cp437.h"
 #include "screen/keys.h"
-#include "shell/signals.h"
+#include "terminal/signals.h"
 
 namespace talveron {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/channel.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "io/channel.h"
+#include "io/os.h"
+#include "io/recovery.h"
 
 namespace talveron {
 

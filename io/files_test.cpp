@@ -1,4 +1,4 @@
-#include "shell/files.h"
+#include "io/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

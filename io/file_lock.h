@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/os.h"
+#include "io/os.h"
 
 namespace talveron {
 

@@ -1,5 +1,5 @@
-#include "shell/file_open.h"
-#include "shell/files.h"
+#include "io/file_open.h"
+#include "io/files.h"
 
 namespace talveron {
 

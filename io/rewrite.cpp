@@ -1,11 +1,11 @@
-#include "shell/rewrite.h"
+#include "io/rewrite.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "shell/file_open.h"
+#include "io/file_open.h"
 
 namespace talveron {
 namespace {

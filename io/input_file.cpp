@@ -1,4 +1,4 @@
-#include "shell/input_file.h"
+#include "io/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "shell/file_open.h"
+#include "io/file_open.h"
 
 namespace talveron {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/device_error.h"
+#include "io/device_error.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "shell/app.h"
+#include "io/device_settings.h"
 
 #include <cstdlib>
 

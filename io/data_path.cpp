@@ -1,4 +1,4 @@
-#include "shell/data_path.h"
+#include "io/data_path.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "shell/append_file.h"
-#include "shell/input_file.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
-#include "shell/rewrite.h"
+#include "io/append_file.h"
+#include "io/input_file.h"
+#include "io/os.h"
+#include "io/recovery.h"
+#include "io/rewrite.h"
 
 namespace talveron {
 

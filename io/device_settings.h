@@ -1,19 +1,11 @@
-// The program's one context object: the screen kit, the file and device layer, and every value
-// that lives for the whole run.
+// Where the printers and serial ports go on this machine, read once at start.
 #pragma once
 
 #include <array>
 #include <string>
 
-#include "cardfile/card_record.h"
-#include "screen/kit.h"
-#include "shell/channel.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
-
 namespace talveron {
 
-// Where the printers and serial ports go on this machine, read once at start.
 struct DeviceSettings {
   std::array<std::string, 3> printers{"/dev/lp0", "/dev/lp1", "/dev/lp2"};
   std::array<std::string, 2> serialPorts{"/dev/ttyS0", "/dev/ttyS1"};
@@ -28,20 +20,6 @@ struct DeviceSettings {
   const std::string& serialPortFor(const std::string& port) const {
     return serialPorts[static_cast<size_t>(port[3] - '1')];
   }
-};
-
-struct App {
-  App(Kit& kit, Os& os, DeviceSettings devices)
-      : kit(kit), os(os), recovery(kit), devices(std::move(devices)) {}
-
-  Kit& kit;
-  Os& os;
-  Recovery recovery;
-  DeviceSettings devices;
-  Channels channels;
-
-  std::string dataPath;  // typed once at start-up, never empty afterwards
-  CardTable cards;
 };
 
 }  // namespace talveron

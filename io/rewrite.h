@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/device_error.h"
-#include "shell/os.h"
-#include "shell/recovery.h"
+#include "io/device_error.h"
+#include "io/os.h"
+#include "io/recovery.h"
 
 namespace talveron {
 
