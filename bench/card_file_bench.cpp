@@ -10,8 +10,8 @@
 #include "cardfile/card_reader.h"
 #include "io/files.h"
 #include "screen/kit.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ const std::string& millionCardFile() {
 
 struct Context {
   ScriptedTerminal terminal;
-  Kit kit{terminal};
+  FakeClock clock;
+  Kit kit{terminal, clock};
   ScreenRecovery failures{kit};
   Recovery recovery{failures};
   Os os;

@@ -22,8 +22,8 @@
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "cards/delete_card.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -126,10 +126,11 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     ::sync();
     ScriptedTerminal terminal;
     terminal.type(std::string(kVictim) + "\rY\r\r");
-    Kit kit(terminal);
+    FakeClock clock;
+    Kit kit(terminal, clock);
     Os os;
     ScreenRecovery failures(kit);
-    App app(kit, os, failures, DeviceSettings{});
+    App app(kit, clock, os, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
 
     const auto passStart = Clock::now();

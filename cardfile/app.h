@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cardfile/card_record.h"
+#include "clock/clock.h"
 #include "io/channel.h"
 #include "io/device_settings.h"
 #include "io/os.h"
@@ -14,10 +15,11 @@
 namespace talveron {
 
 struct App {
-  App(Kit& kit, Os& os, FailureHandler& failures, DeviceSettings devices)
-      : kit(kit), os(os), recovery(failures), devices(std::move(devices)) {}
+  App(Kit& kit, Clock& clock, Os& os, FailureHandler& failures, DeviceSettings devices)
+      : kit(kit), clock(clock), os(os), recovery(failures), devices(std::move(devices)) {}
 
   Kit& kit;
+  Clock& clock;
   Os& os;
   Recovery recovery;
   DeviceSettings devices;

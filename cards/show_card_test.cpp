@@ -59,7 +59,7 @@ TEST(ShowCard, EachAnswerLeadsOn) {
     EXPECT_EQ(textAt(h.screen(), 17, 34, 12) == "End of File.", c.endOfFile) << c.keys;
     if (c.endOfFile) {
       EXPECT_EQ(h.screen().cell(17, 34).background, c.endBackground) << c.keys;
-      EXPECT_EQ(h.terminal.pausedMs(), 1000);
+      EXPECT_EQ(h.clock.pausedMs(), 1000);
     }
     EXPECT_FALSE(h.app.channels.isOpen(Channels::kDataFile));
   }

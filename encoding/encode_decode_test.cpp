@@ -394,7 +394,7 @@ TEST(DecodeDataFile, OnlyYReplacesAfterTheWarning) {
 
 TEST(EncodeDataFile, FullDiskShowsTheMessageUnderTheProgressScreen) {
   Harness h;
-  h.terminal.setTime({13, 5, 9, 620});
+  h.clock.setTime({13, 5, 9, 620});
   h.writeFile("MDX.DAT", cards(3));
   h.os.failNext("pwrite", ENOSPC, 1, "MDX.ENC");
   h.terminal.type("k\r\r");

@@ -192,18 +192,4 @@ int Os::setModemLines(int fd, int lines, bool raise) {
   return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
-void Os::sleepMs(int milliseconds) {
-  struct timespec pause {
-    milliseconds / 1000, (milliseconds % 1000) * 1000000L
-  };
-  while (::nanosleep(&pause, &pause) < 0 && errno == EINTR) {
-  }
-}
-
-int64_t Os::monotonicMs() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 }  // namespace talveron

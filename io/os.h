@@ -42,8 +42,6 @@ class Os {
   virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
-  virtual void sleepMs(int milliseconds);
-  virtual int64_t monotonicMs();
 };
 
 }  // namespace talveron

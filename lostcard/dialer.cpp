@@ -88,9 +88,9 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   kit.setColors(kYellow, kBlack, kBlack);
 
   ModemChannel& modem = app.channels.open(
-      Channels::kModem,
-      ModemChannel::open(app.os, app.recovery, app.devices.serialPortFor(dialer.portName),
-                         bitsPerSecondOf(dialer.portSpec)));
+      Channels::kModem, ModemChannel::open(app.os, app.clock, app.recovery,
+                                           app.devices.serialPortFor(dialer.portName),
+                                           bitsPerSecondOf(dialer.portSpec)));
   // The comma makes the modem pause before dialling; the semicolon sends it back to command mode
   // after dialling, which leaves the line to the handset.
   modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");

@@ -102,7 +102,7 @@ TEST(ReportLostCards, WalksEveryCardAndPrintsOnlyForTheReportedOnes) {
   EXPECT_NE(letter.find("    B\r\n"), std::string::npos);
   EXPECT_NE(letter.find("    destroyed on or about the above date.\r\n"), std::string::npos);
   EXPECT_EQ(textAt(h.screen(), 18, 35, 11), "End of file");
-  EXPECT_EQ(h.terminal.pausedMs(), 500);
+  EXPECT_EQ(h.clock.pausedMs(), 500);
   EXPECT_EQ(h.terminal.keysLeft(), 0u);
 }
 

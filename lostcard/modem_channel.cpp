@@ -24,15 +24,15 @@ constexpr int kLinePollMs = 10;
 
 }  // namespace
 
-ModemChannel::ModemChannel(Os& os, Recovery& recovery, std::string device, int fd)
-    : os_(os), recovery_(recovery), device_(std::move(device)), fd_(fd) {}
+ModemChannel::ModemChannel(Os& os, Clock& clock, Recovery& recovery, std::string device, int fd)
+    : os_(os), clock_(clock), recovery_(recovery), device_(std::move(device)), fd_(fd) {}
 
-std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Recovery& recovery,
+std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Clock& clock, Recovery& recovery,
                                                  const std::string& device, int bitsPerSecond) {
   return recovery.run([&] {
     const int fd = os.open(device, O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
     if (fd < 0) failModem("open", device);
-    std::unique_ptr<ModemChannel> modem(new ModemChannel(os, recovery, device, fd));
+    std::unique_ptr<ModemChannel> modem(new ModemChannel(os, clock, recovery, device, fd));
     if (os.configureSerial(fd, bitsPerSecond) < 0) failModem("set up", device);
     os.setModemLines(fd, TIOCM_DTR | TIOCM_RTS, true);
     if (!modem->waitForLines(TIOCM_DSR, kDsrWaitMs)) timeOut("open", device);
@@ -51,10 +51,10 @@ bool ModemChannel::linesUp(int lines) {
 }
 
 bool ModemChannel::waitForLines(int lines, int milliseconds) {
-  const int64_t deadline = os_.monotonicMs() + milliseconds;
+  const int64_t deadline = clock_.monotonicMs() + milliseconds;
   while (!linesUp(lines)) {
-    if (os_.monotonicMs() >= deadline) return false;
-    os_.sleepMs(kLinePollMs);
+    if (clock_.monotonicMs() >= deadline) return false;
+    clock_.sleepMs(kLinePollMs);
   }
   return true;
 }
@@ -64,13 +64,13 @@ void ModemChannel::send(std::string_view characters) {
   recovery_.run([&] {
     while (sent < characters.size()) {
       if (!waitForLines(TIOCM_CTS | TIOCM_DSR, kCharacterWaitMs)) timeOut("write to", device_);
-      const int64_t deadline = os_.monotonicMs() + kCharacterWaitMs;
+      const int64_t deadline = clock_.monotonicMs() + kCharacterWaitMs;
       for (;;) {
         const ssize_t n = os_.write(fd_, characters.data() + sent, 1);
         if (n == 1) break;
         if (n < 0 && errno != EAGAIN) failModem("write to", device_);
-        if (os_.monotonicMs() >= deadline) timeOut("write to", device_);
-        os_.sleepMs(kLinePollMs);
+        if (clock_.monotonicMs() >= deadline) timeOut("write to", device_);
+        clock_.sleepMs(kLinePollMs);
       }
       ++sent;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/clock.h"
 #include "io/channel.h"
 #include "io/os.h"
 #include "io/recovery.h"
@@ -17,8 +18,8 @@ namespace talveron {
 
 class ModemChannel : public Channel {
  public:
-  static std::unique_ptr<ModemChannel> open(Os& os, Recovery& recovery, const std::string& device,
-                                            int bitsPerSecond);
+  static std::unique_ptr<ModemChannel> open(Os& os, Clock& clock, Recovery& recovery,
+                                            const std::string& device, int bitsPerSecond);
   ~ModemChannel() override;
 
   // Sends the characters one by one, each after CTS and DSR are up.
@@ -26,13 +27,14 @@ class ModemChannel : public Channel {
   void close() override;
 
  private:
-  ModemChannel(Os& os, Recovery& recovery, std::string device, int fd);
+  ModemChannel(Os& os, Clock& clock, Recovery& recovery, std::string device, int fd);
   // True when all of `lines` are raised, or the device has no modem lines.
   bool linesUp(int lines);
   // Waits up to `milliseconds` for the lines; false on time-out.
   bool waitForLines(int lines, int milliseconds);
 
   Os& os_;
+  Clock& clock_;
   Recovery& recovery_;
   std::string device_;
   int fd_;

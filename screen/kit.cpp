@@ -30,7 +30,7 @@ void Kit::drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t rig
 
 void Kit::present() {
   terminal_.present(screen_, cursorVisible_);
-  lastPresent_ = terminal_.monotonicMilliseconds();
+  lastPresent_ = clock_.monotonicMs();
 }
 
 void Kit::checkSignal() {
@@ -39,12 +39,12 @@ void Kit::checkSignal() {
 
 void Kit::tick() {
   checkSignal();
-  if (terminal_.monotonicMilliseconds() - lastPresent_ >= kRepaintIntervalMs) present();
+  if (clock_.monotonicMs() - lastPresent_ >= kRepaintIntervalMs) present();
 }
 
 void Kit::pause(int milliseconds) {
   present();
-  terminal_.sleepFor(milliseconds);
+  clock_.sleepMs(milliseconds);
   checkSignal();
 }
 
@@ -79,7 +79,7 @@ std::string Kit::waitForKeyIn(std::string_view accepted) {
 }
 
 std::string Kit::clockText() {
-  const TimeOfDay t = terminal_.timeOfDay();
+  const TimeOfDay t = clock_.timeOfDay();
   int total = t.hours * 3600 + t.minutes * 60 + t.seconds + (t.milliseconds >= 500 ? 1 : 0);
   total %= 24 * 3600;
   char text[16];

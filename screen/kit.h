@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "clock/clock.h"
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 #include "screen/screen_model.h"
@@ -26,7 +27,7 @@ enum class Echo { kPlain, kMasked };
 
 class Kit {
  public:
-  explicit Kit(Terminal& terminal) : terminal_(terminal) {}
+  Kit(Terminal& terminal, Clock& clock) : terminal_(terminal), clock_(clock) {}
 
   ScreenModel& screen() { return screen_; }
   const ScreenModel& screen() const { return screen_; }
@@ -83,6 +84,7 @@ class Kit {
   void checkSignal();
 
   Terminal& terminal_;
+  Clock& clock_;
   ScreenModel screen_;
   bool cursorVisible_ = false;
   int64_t lastPresent_ = 0;

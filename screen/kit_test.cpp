@@ -4,8 +4,8 @@
 
 #include "screen/keys.h"
 #include "screen/program_exit.h"
-#include "screen/scripted_terminal.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace talveron {
 namespace {
@@ -16,7 +16,8 @@ using testing::textAt;
 class KitTest : public ::testing::Test {
  protected:
   ScriptedTerminal terminal;
-  Kit kit{terminal};
+  FakeClock clock;
+  Kit kit{terminal, clock};
 };
 
 TEST_F(KitTest, ReadLineEchoesAndMovesBelowTheEntry) {
@@ -140,7 +141,7 @@ TEST_F(KitTest, ClockRoundsToTheNearestSecond) {
       {{9, 59, 59, 700}, "10:00:00"},
   };
   for (const auto& c : cases) {
-    terminal.setTime(c.time);
+    clock.setTime(c.time);
     EXPECT_EQ(kit.clockText(), c.text);
   }
 }

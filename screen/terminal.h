@@ -1,20 +1,12 @@
-// What the kit needs from a terminal: paint the model, read keys, ring the bell, sleep and tell
-// the time. The ncurses backend and the scripted test backend implement it.
+// What the kit needs from a terminal: paint the model, read keys and ring the bell. The ncurses
+// backend and the scripted test backend implement it.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "screen/screen_model.h"
 
 namespace talveron {
-
-struct TimeOfDay {
-  int hours = 0;
-  int minutes = 0;
-  int seconds = 0;
-  int milliseconds = 0;
-};
 
 class Terminal {
  public:
@@ -25,9 +17,6 @@ class Terminal {
   // text when none came.
   virtual std::string readKey(int timeoutMs) = 0;
   virtual void beep() = 0;
-  virtual void sleepFor(int milliseconds) = 0;
-  virtual TimeOfDay timeOfDay() = 0;
-  virtual int64_t monotonicMilliseconds() = 0;
   // The number of a termination signal (SIGTERM, SIGHUP, SIGINT) that has arrived, or 0.
   virtual int pendingSignal() { return 0; }
 };

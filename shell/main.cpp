@@ -28,9 +28,10 @@ int main() {
   {
     NcursesTerminal terminal;
     Os os;
-    Kit kit(terminal);
+    Clock clock;
+    Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
-    App app(kit, os, failures, devices);
+    App app(kit, clock, os, failures, devices);
     try {
       runProgram(app);
     } catch (const ProgramExit& exit) {

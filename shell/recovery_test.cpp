@@ -4,9 +4,9 @@
 
 #include "io/data_path.h"
 #include "screen/program_exit.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace talveron {
 namespace {
@@ -16,7 +16,8 @@ using testing::textAt;
 class RecoveryTest : public ::testing::Test {
  protected:
   ScriptedTerminal terminal;
-  Kit kit{terminal};
+  FakeClock clock;
+  Kit kit{terminal, clock};
   ScreenRecovery failures{kit};
   Recovery recovery{failures};
 };

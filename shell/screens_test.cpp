@@ -23,7 +23,7 @@ TEST(TitleScreen, OpensFromTheMiddleAndWaitsForTheSpaceBar) {
   EXPECT_EQ(h.terminal.keysLeft(), 1u);  // only the space bar went on
   EXPECT_TRUE(matchesScreen(h.screen(), "title"));
   // Each step of each line paused: 5 + 8 + 25 + 19 + 16 steps.
-  EXPECT_EQ(h.terminal.pausedMs(), 5 * (5 + 8 + 25 + 19 + 16));
+  EXPECT_EQ(h.clock.pausedMs(), 5 * (5 + 8 + 25 + 19 + 16));
 }
 
 TEST(TitleScreen, RevealShowsTheOuterEndsFirstAndMovesThemApart) {
@@ -39,7 +39,7 @@ TEST(TitleScreen, RevealShowsTheOuterEndsFirstAndMovesThemApart) {
   };
   for (const auto& c : cases) {
     Harness h;
-    h.terminal.stopAtPause(c.steps);
+    h.clock.stopAtPause(c.steps);
     h.run([](App& app) { revealLine(app.kit, " TALVERON ", 11); });
     const std::string shown = c.shown;
     EXPECT_EQ(textAt(h.screen(), 11, c.column, static_cast<int>(shown.size())), shown);

@@ -32,6 +32,13 @@
 namespace talveron {
 namespace {
 
+// The terminal's own clock for its key time-outs.
+int64_t nowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
 
 // Long enough to tell a lone ESCAPE from the start of an escape sequence sent in one burst.
@@ -518,7 +525,7 @@ void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
 
 std::string NcursesTerminal::readKey(int timeoutMs) {
   State& s = *state_;
-  const int64_t deadline = timeoutMs < 0 ? -1 : monotonicMilliseconds() + timeoutMs;
+  const int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
   // SIGWINCH stays blocked while input is looked at and is let in only inside ppoll, so a
   // resize that comes between the look and the wait still wakes the wait.
   sigset_t winch;
@@ -542,7 +549,7 @@ std::string NcursesTerminal::readKey(int timeoutMs) {
     }
     struct timespec wait {};
     if (deadline >= 0) {
-      const int64_t remaining = deadline - monotonicMilliseconds();
+      const int64_t remaining = deadline - nowMs();
       if (remaining <= 0) break;
       wait.tv_sec = static_cast<time_t>(remaining / 1000);
       wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
@@ -565,29 +572,6 @@ std::string NcursesTerminal::readKey(int timeoutMs) {
 
 void NcursesTerminal::beep() {
   ::beep();
-}
-
-void NcursesTerminal::sleepFor(int milliseconds) {
-  if (milliseconds <= 0) return;
-  struct timespec wait {};
-  wait.tv_sec = milliseconds / 1000;
-  wait.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
-  nanosleep(&wait, nullptr);  // a signal may end it early, which the caller then notices
-}
-
-TimeOfDay NcursesTerminal::timeOfDay() {
-  struct timespec now {};
-  clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  localtime_r(&now.tv_sec, &local);
-  return TimeOfDay{local.tm_hour, local.tm_min, local.tm_sec,
-                   static_cast<int>(now.tv_nsec / 1000000)};
-}
-
-int64_t NcursesTerminal::monotonicMilliseconds() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 int NcursesTerminal::pendingSignal() {

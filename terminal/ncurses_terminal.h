@@ -16,9 +16,6 @@ class NcursesTerminal : public Terminal {
   void present(const ScreenModel& screen, bool cursorVisible) override;
   std::string readKey(int timeoutMs) override;
   void beep() override;
-  void sleepFor(int milliseconds) override;
-  TimeOfDay timeOfDay() override;
-  int64_t monotonicMilliseconds() override;
   int pendingSignal() override;
 
  private:

@@ -10,16 +10,17 @@
 #include "io/os.h"
 #include "io/recovery.h"
 #include "screen/kit.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
+#include "tests/support/scripted_terminal.h"
 
 using namespace talveron;
 using talveron::fuzzing::readerOver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedTerminal terminal;
-  Kit kit(terminal);
+  FakeClock clock;
+  Kit kit(terminal, clock);
   ScreenRecovery failures(kit);
   Recovery recovery(failures);
   Os os;

@@ -13,9 +13,9 @@
 #include "screen/kit.h"
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
+#include "tests/support/scripted_terminal.h"
 
 using namespace talveron;
 using talveron::fuzzing::readerOver;
@@ -30,7 +30,8 @@ bool holdsAQuote(const CardRecord& card) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScriptedTerminal terminal;
-  Kit kit(terminal);
+  FakeClock clock;
+  Kit kit(terminal, clock);
   ScreenRecovery failures(kit);
   Recovery recovery(failures);
   Os os;

@@ -31,7 +31,7 @@
 #include "screen/line_editor.h"
 #include "screen/number_parse.h"
 #include "screen/program_exit.h"
-#include "screen/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace {
 
@@ -271,7 +271,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckingTerminal terminal;
   for (const std::string& key : setup.keys) terminal.addKeys({key});
   terminal.maskedOnly = setup.echo == Echo::kMasked && setup.first == Entry::kLine && !setup.rotate;
-  Kit kit(terminal);
+  FakeClock clock;
+  Kit kit(terminal, clock);
   kit.setTextViewport(setup.top, setup.bottom);
   kit.moveCursor(setup.row, setup.column);
 

@@ -152,20 +152,8 @@ int FaultyOs::configureSerial(int fd, int bitsPerSecond) {
 
 int FaultyOs::modemLines(int fd, int* lines) {
   if (!fakeModem_) return Os::modemLines(fd, lines);
-  *lines = clock_ >= linesFrom_ ? (TIOCM_DSR | TIOCM_CTS) : 0;
+  *lines = clock_.monotonicMs() >= linesFrom_ ? (TIOCM_DSR | TIOCM_CTS) : 0;
   return 0;
-}
-
-void FaultyOs::sleepMs(int milliseconds) {
-  if (fakeModem_) {
-    clock_ += milliseconds;
-  } else {
-    Os::sleepMs(milliseconds);
-  }
-}
-
-int64_t FaultyOs::monotonicMs() {
-  return fakeModem_ ? clock_ : Os::monotonicMs();
 }
 
 }  // namespace talveron::testing

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "io/os.h"
 
 namespace talveron::testing {
 
 class FaultyOs : public Os {
  public:
+  explicit FaultyOs(Clock& clock) : clock_(clock) {}
+
   // Makes the next `times` calls named `call` ("open", "read", "pread", "pwrite", "write",
   // "fsync", "fstat", "fchmod", "fchown", "flock", "stat", "lstat", "readlink", "rename",
   // "unlink", "ftruncate", "run") fail with `error`, on paths containing `pathPart`,
@@ -49,17 +52,14 @@ class FaultyOs : public Os {
   int unlink(const std::string& path) override;
   int runWithInput(const std::string& command, std::string_view input) override;
 
-  // A serial device with modem lines: raised from the given time on the test's own clock, which
-  // moves only when the program sleeps. Without this the devices are as the system has them.
+  // A serial device with modem lines: raised from the given time on the clock given here.
+  // Without this the devices are as the system has them.
   void modemLinesFrom(int64_t milliseconds) {
     fakeModem_ = true;
     linesFrom_ = milliseconds;
   }
   int configureSerial(int fd, int bitsPerSecond) override;
   int modemLines(int fd, int* lines) override;
-  void sleepMs(int milliseconds) override;
-  int64_t monotonicMs() override;
-  int64_t clock() const { return clock_; }
 
  private:
   struct Fault {
@@ -84,7 +84,7 @@ class FaultyOs : public Os {
   int failures_ = 0;
   bool fakeModem_ = false;
   int64_t linesFrom_ = 0;
-  int64_t clock_ = 0;
+  Clock& clock_;
 };
 
 }  // namespace talveron::testing

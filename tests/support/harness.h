@@ -9,9 +9,9 @@
 
 #include "cardfile/app.h"
 #include "screen/kit.h"
-#include "screen/scripted_terminal.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/faulty_os.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace talveron {
 
@@ -40,10 +40,11 @@ class Harness {
   const ScreenModel& screen() const { return kit.screen(); }
 
   ScriptedTerminal terminal;
-  Kit kit{terminal};
-  FaultyOs os;
+  FakeClock clock;
+  Kit kit{terminal, clock};
+  FaultyOs os{clock};
   ScreenRecovery failures{kit};
-  App app{kit, os, failures, DeviceSettings{}};
+  App app{kit, clock, os, failures, DeviceSettings{}};
 
  private:
   std::filesystem::path dir_;

@@ -1,6 +1,6 @@
-// A terminal without a terminal, for tests: keys come from a script, the clock is set by hand,
-// pauses take no time, and beeps and repaints are counted. When the script runs out, reading a
-// key throws ScriptExhausted, which ends the run under test.
+// A terminal without a terminal, for tests: keys come from a script, and beeps and repaints are
+// counted. When the script runs out, reading a key throws ScriptExhausted, which ends the run
+// under test. FakeClock is its clock: set by hand, and pauses take no time.
 #pragma once
 
 #include <deque>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clock/clock.h"
 #include "screen/terminal.h"
 
 namespace talveron {
@@ -38,29 +39,37 @@ class ScriptedTerminal : public Terminal {
   }
   std::string readKey(int timeoutMs) override;
   void beep() override { ++beeps_; }
-  void sleepFor(int milliseconds) override;
-  TimeOfDay timeOfDay() override { return time_; }
-  int64_t monotonicMilliseconds() override { return clockMs_; }
   int pendingSignal() override { return signal_; }
 
-  void setTime(TimeOfDay time) { time_ = time; }
   void raiseSignal(int signal) { signal_ = signal; }
-  // Ends the run (ScriptExhausted) at the given pause, to look at a screen mid-way.
-  void stopAtPause(int count) { stopAtPause_ = count; }
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
-  int64_t pausedMs() const { return pausedMs_; }
 
  private:
   std::deque<std::string> keys_;
   std::function<std::optional<std::string>(const ScreenModel&)> replier_;
   const ScreenModel* lastScreen_ = nullptr;
-  TimeOfDay time_{12, 0, 0, 0};
-  int64_t clockMs_ = 0;
-  int64_t pausedMs_ = 0;
   int beeps_ = 0;
   int presents_ = 0;
   int signal_ = 0;
+};
+
+// Time that moves only when the program sleeps.
+class FakeClock : public Clock {
+ public:
+  int64_t monotonicMs() override { return nowMs_; }
+  void sleepMs(int milliseconds) override;
+  TimeOfDay timeOfDay() override { return time_; }
+
+  void setTime(TimeOfDay time) { time_ = time; }
+  // Ends the run (ScriptExhausted) at the given pause, to look at a screen mid-way.
+  void stopAtPause(int count) { stopAtPause_ = count; }
+  int64_t pausedMs() const { return pausedMs_; }
+
+ private:
+  TimeOfDay time_{12, 0, 0, 0};
+  int64_t nowMs_ = 0;
+  int64_t pausedMs_ = 0;
   int pauses_ = 0;
   int stopAtPause_ = 0;
 };

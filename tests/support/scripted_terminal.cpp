@@ -1,4 +1,4 @@
-#include "screen/scripted_terminal.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace talveron {
 
@@ -10,9 +10,9 @@ void ScriptedTerminal::type(std::string_view text) {
   for (const char c : text) keys_.emplace_back(1, c);
 }
 
-void ScriptedTerminal::sleepFor(int milliseconds) {
+void FakeClock::sleepMs(int milliseconds) {
   pausedMs_ += milliseconds;
-  clockMs_ += milliseconds;
+  nowMs_ += milliseconds;
   if (++pauses_ == stopAtPause_) throw ScriptExhausted{};
 }
 
