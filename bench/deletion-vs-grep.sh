@@ -56,13 +56,21 @@ wait_for() {
     sleep 0.01
   done
 }
-# Spins, without sleeping, until a file exists (want=yes) or is gone (want=no).
-spin_until() {
+# Spins, without sleeping, until the new data file's temporary file beside it (MDX.DAT.new)
+# appears, then until it is gone; the first by its pattern, the second by its name alone.
+wait_for_replacement() {
+  pattern="$1/MDX.DAT.new"
   spins=0
   while :; do
-    if [ -e "$2" ]; then [ "$1" = yes ] && return 0; else [ "$1" = no ] && return 0; fi
+    set -- $pattern
+    [ ! -e "$1" ] || break
     spins=$((spins + 1))
-    [ "$spins" -lt 50000000 ] || { echo "timed out waiting for $2" >&2; tm capture-pane -p >&2; exit 1; }
+    [ "$spins" -lt 2000000 ] || { echo "no $pattern appeared" >&2; tm capture-pane -p >&2; exit 1; }
+  done
+  spins=0
+  while [ -e "$1" ]; do
+    spins=$((spins + 1))
+    [ "$spins" -lt 50000000 ] || { echo "$1 stayed" >&2; tm capture-pane -p >&2; exit 1; }
   done
 }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -96,11 +104,9 @@ run_medium() {
     # The name's ENTER starts the pass; the answer waits in the keyboard queue for the card. The
     # pass has written its new file whole, flushed it and renamed it into place when the
     # temporary file is gone.
-    temp="$dir/MDX.DAT.tmp-$pid-0"
     start=$(now)
     tm send-keys Enter Y Enter
-    spin_until yes "$temp"
-    spin_until no "$temp"
+    wait_for_replacement "$dir"
     end=$(now)
     pass=$(ms "$start" "$end")
     wait_for "Press ENTER to continue"

@@ -65,14 +65,16 @@ void appendCardLine(std::string& out, const CardRecord& card) {
 bool isCardLine(std::string_view raw) {
   const char* p = raw.data();
   const char* const end = p + raw.size();
+  // The line end is checked first: its CR stops every scan of a text before the end of `raw`, so
+  // the scans need no bounds check and p[1] after a stop is always inside `raw`.
+  if (raw.size() < 2 || end[-2] != '\r' || end[-1] != '\n') return false;
   for (int text = 0; text < 6; ++text) {
-    if (p == end || *p != '"') return false;
+    if (*p != '"') return false;
     ++p;
-    while (p != end && !kNotInText[static_cast<unsigned char>(*p)]) ++p;
-    if (end - p < 2 || p[0] != '"' || p[1] != ',') return false;
+    while (!kNotInText[static_cast<unsigned char>(*p)]) ++p;
+    if (p[0] != '"' || p[1] != ',') return false;
     p += 2;
   }
-  if (end - p < 2 || end[-2] != '\r' || end[-1] != '\n') return false;
   const std::string_view numbers(p, static_cast<size_t>(end - 2 - p));
   const size_t comma = numbers.find(',');
   if (comma == std::string_view::npos) return false;

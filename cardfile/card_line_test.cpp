@@ -85,6 +85,12 @@ TEST(IsCardLine, TellsCardLinesFromOtherBytes) {
        false},
       {"a Ctrl+Z inside a text", "\"A\x1a\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n", false},
       {"a quote left open to the line end", "\"A\r\n", false},
+      {"a carriage return inside a text", "\"A\rB\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n", false},
+      {"a line end alone", "\r\n", false},
+      {"texts without numbers",
+       R"("A","1","2","3","4","5",)"
+       "\r\n",
+       false},
       {"a line feed alone", withNumbers("1500,20").substr(0, kTexts.size() + 7) + "\n", false},
       {"a carriage return alone", kTexts + "1500,20\r", false},
       {"no line end", kTexts + "1500,20", false},

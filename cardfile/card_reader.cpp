@@ -20,6 +20,35 @@ constexpr std::array<bool, 256> kQuotedEnd = stopsAt("\"\r\n");
 constexpr std::array<bool, 256> kUnquotedEnd = stopsAt(",\r\n");
 constexpr std::array<bool, 256> kNumberEnd = stopsAt(", \r\n");
 
+// The next byte, with a Ctrl+Z taken as the end of the file. These small steps are inlined into
+// each field's reading: they run several times for every field of a million-card file.
+inline int nextByte(InputFile& file) {
+  const int c = file.peek();
+  return c == 26 ? -1 : c;
+}
+
+// Skips spaces; the byte after them.
+inline int afterSpaces(InputFile& file) {
+  int c = nextByte(file);
+  while (c == ' ') {
+    file.get();
+    c = nextByte(file);
+  }
+  return c;
+}
+
+// A field ends at a comma or a line end, which is used up with it; `c` is the next byte. True
+// when it was a comma.
+inline bool endFieldAt(InputFile& file, int c) {
+  if (c == ',' || c == '\n') {
+    file.get();
+  } else if (c == '\r') {
+    file.get();
+    if (nextByte(file) == '\n') file.get();
+  }
+  return c == ',';
+}
+
 }  // namespace
 
 bool CardReader::atEnd() {
@@ -27,46 +56,29 @@ bool CardReader::atEnd() {
   return peek() < 0;
 }
 
-void CardReader::skipSpaces() {
-  while (peek() == ' ') file_->get();
-}
-
-// A field ends at a comma or a line end, which is used up with it.
-void CardReader::endField() {
-  const int c = peek();
-  endedByComma_ = c == ',';
-  if (c == ',' || c == '\n') {
-    file_->get();
-  } else if (c == '\r') {
-    file_->get();
-    if (peek() == '\n') file_->get();
-  }
-}
-
 void CardReader::readText(std::string& text) {
-  skipSpaces();
+  InputFile& file = *file_;
   text.clear();
-  if (peek() == '"') {
-    file_->get();
+  if (afterSpaces(file) == '"') {
+    file.get();
     // A quote left open ends with its line, so one damaged line cannot swallow the cards after it.
-    file_->takeUntil(text, kQuotedEnd);
-    if (peek() == '"') file_->get();
-    skipSpaces();
+    file.takeUntil(text, kQuotedEnd);
+    if (nextByte(file) == '"') file.get();
     // Anything but a comma or a line end after the closing quote starts the next field.
-    endField();
+    endedByComma_ = endFieldAt(file, afterSpaces(file));
     return;
   }
-  file_->takeUntil(text, kUnquotedEnd);
+  file.takeUntil(text, kUnquotedEnd);
   while (!text.empty() && text.back() == ' ') text.pop_back();
-  endField();
+  endedByComma_ = endFieldAt(file, nextByte(file));
 }
 
 float CardReader::readNumber() {
-  skipSpaces();
+  InputFile& file = *file_;
+  afterSpaces(file);
   scratch_.clear();
-  file_->takeUntil(scratch_, kNumberEnd);
-  skipSpaces();
-  endField();
+  file.takeUntil(scratch_, kNumberEnd);
+  endedByComma_ = endFieldAt(file, afterSpaces(file));
   return numericValue(scratch_);
 }
 
@@ -96,8 +108,7 @@ int CardReader::readCardCounting(CardRecord& card) {
   card = CardRecord{};
   endedByComma_ = false;
   for (int field = 0; field < 8; ++field) {
-    skipSpaces();
-    if (peek() < 0) return field + (field > 0 && endedByComma_ ? 1 : 0);
+    if (afterSpaces(*file_) < 0) return field + (field > 0 && endedByComma_ ? 1 : 0);
     if (field < 6) {
       readText(*texts[field]);
     } else {
@@ -113,23 +124,23 @@ void CardReader::readRemainder(std::string& out) {
 }
 
 void CardReader::skipText() {
-  skipSpaces();
-  if (peek() == '"') {
-    file_->get();
-    file_->skipUntil(kQuotedEnd);
-    if (peek() == '"') file_->get();
-    skipSpaces();
+  InputFile& file = *file_;
+  if (afterSpaces(file) == '"') {
+    file.get();
+    file.skipUntil(kQuotedEnd);
+    if (nextByte(file) == '"') file.get();
+    endFieldAt(file, afterSpaces(file));
   } else {
-    file_->skipUntil(kUnquotedEnd);
+    file.skipUntil(kUnquotedEnd);
+    endFieldAt(file, nextByte(file));
   }
-  endField();
 }
 
 void CardReader::skipNumber() {
-  skipSpaces();
-  file_->skipUntil(kNumberEnd);
-  skipSpaces();
-  endField();
+  InputFile& file = *file_;
+  afterSpaces(file);
+  file.skipUntil(kNumberEnd);
+  endFieldAt(file, afterSpaces(file));
 }
 
 void CardReader::skipRest() {

@@ -46,8 +46,6 @@ class CardReader : public Channel {
     const int c = file_->peek();
     return c == 26 ? -1 : c;
   }
-  void skipSpaces();
-  void endField();
   void readText(std::string& text);
   float readNumber();
   void skipText();
