@@ -63,7 +63,7 @@ std::string readTextField(Kit& kit, const EntryField& field) {
 }
 
 void showEmptyNameBox(Kit& kit) {
-  kit.setColors(kWhite, kBlue);
+  kit.use(Role::kNotice);
   kit.drawFrameLine(21, 1, kTopLeft, 78, kTopRight);
   kit.writeCharacter(kSide);
   kit.padTo(8);
@@ -72,14 +72,14 @@ void showEmptyNameBox(Kit& kit) {
   kit.writeCharacter(kSide);
   kit.writeLine();
   kit.drawFrameLine(23, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.waitKey();
 }
 
 bool confirmed(Kit& kit) {
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   drawTextBox(kit, 20, 27, " Are Entries Correct (Y/N):");
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   const std::string key = kit.waitKey();
   return key == "Y" || key == "y";
 }
@@ -126,7 +126,7 @@ EntryResult enterCard(App& app, int slot) {
 }  // namespace
 
 void addCards(App& app) {
-  app.kit.setColors(kYellow, kBlack, kBlack);
+  app.kit.use(Role::kNormal);
   app.kit.clearScreen();
   drawBanner(app.kit, 35, "Type END to exit");
   app.kit.setTextViewport(4, 24);

@@ -23,10 +23,10 @@ constexpr FrameText kSpeedMenu[] = {
 };
 
 void drawSpeedMenu(Kit& kit) {
-  kit.setColors(kYellow, kBlack, kBlack);
-  kit.setColors(kWhite, kBlue);
+  kit.use(Role::kNormal);
+  kit.use(Role::kNotice);
   drawFrame(kit, 9, 26, 28, 20, kSpeedMenu);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 // The line speed of a port description such as "COM2:2400,N,8,1".
@@ -42,7 +42,7 @@ int bitsPerSecondOf(const std::string& portSpec) {
 DialerSettings setUpDialer(App& app) {
   Kit& kit = app.kit;
   DialerSettings dialer;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   drawBanner(kit, 30, "  AutoDialer Setup  ");
   for (dialer.dialMode.clear(); dialer.dialMode.empty();) {
@@ -72,7 +72,7 @@ DialerSettings setUpDialer(App& app) {
 
 void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   Kit& kit = app.kit;
-  kit.setColors(kWhite, kBlue);
+  kit.use(Role::kNotice);
   kit.drawFrameLine(16, 1, kTopLeft, 78, kTopRight);
   kit.moveCursor(17, 1);
   kit.writeCharacter(kSide);
@@ -85,7 +85,7 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   kit.writeCharacter(kSide);
   kit.writeLine();
   kit.drawFrameLine(18, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 
   ModemChannel& modem = app.channels.open(
       Channels::kModem, ModemChannel::open(app.os, app.clock, app.recovery,
@@ -95,9 +95,9 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   // after dialling, which leaves the line to the handset.
   modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");
 
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   drawTextBox(kit, 20, 23, " Press ENTER when call is finished ");
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.waitForEnter();
   app.channels.close(Channels::kModem);
 }

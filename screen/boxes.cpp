@@ -3,7 +3,7 @@
 namespace talveron {
 
 void drawBanner(Kit& kit, int column, std::string_view title) {
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
   kit.writeCharacter(kSide);
   kit.padTo(column);
@@ -12,7 +12,7 @@ void drawBanner(Kit& kit, int column, std::string_view title) {
   kit.writeCharacter(kSide);
   kit.writeLine();
   kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 void drawFrame(Kit& kit, int top, int left, int bars, int bottom,

@@ -9,7 +9,7 @@
 
 namespace talveron {
 
-// The banner in yellow on red with its title from `column`; leaves the colours yellow on black.
+// The banner in the frame colours with its title from `column`; leaves the normal colours.
 void drawBanner(Kit& kit, int column, std::string_view title);
 
 // A text inside a frame, from a column of one of its rows.
