@@ -77,10 +77,7 @@ void showEmptyNameBox(Kit& kit) {
 }
 
 bool confirmed(Kit& kit) {
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 27, " Are Entries Correct (Y/N):");
-  kit.use(Role::kNormal);
-  const std::string key = kit.waitKey();
+  const std::string key = askKey(kit, {20, 27, " Are Entries Correct (Y/N):"});
   return key == "Y" || key == "y";
 }
 

@@ -32,8 +32,7 @@ int findCard(App& app, const std::string& name, std::string_view title, int titl
       readCard(app, slot);
       if (app.cards[slot].name == name) {
         drawCardScreen(app, title, titleColumn, slot);
-        kit.use(Role::kFrame);
-        drawTextBox(kit, 20, 28, " Is this the record Y/N: ");
+        drawQuestion(kit, {20, 28, " Is this the record Y/N: "});
         const std::string key = kit.waitKey();
         if (key == "Y" || key == "y") {
           closeAllChannels(app);

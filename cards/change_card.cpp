@@ -141,8 +141,7 @@ void changeCard(App& app) {
   openCardFile(app, CardFileMode::kAppend);
   writeCard(app, edited);
   closeAllChannels(app);
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 11, 23, "     Delete Old Record Y/N:      ");
+  drawQuestion(kit, {11, 23, "     Delete Old Record Y/N:      "});
   const std::string key = kit.waitForKeyIn("YyNn");
   if (key == "N" || key == "n") return;
   kit.use(Role::kNormal);

@@ -22,11 +22,7 @@ bool isYes(const std::string& answer) {
 bool askToDelete(App& app, DeletionPass& pass, int slot) {
   Kit& kit = app.kit;
   drawCardScreen(app, "Record Deletion", 33, slot);
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 27, " Delete this record Y/N:   ");
-  kit.moveCursor(21, 52);
-  pass.lastAnswer = kit.readText(" ");
-  kit.use(Role::kNormal);
+  pass.lastAnswer = askTyped(kit, {20, 27, " Delete this record Y/N:   "});
   return isYes(pass.lastAnswer);
 }
 
@@ -143,8 +139,7 @@ void finishDeletion(App& app, DeletionPass& pass) {
     kit.moveCursor(16, 33);
     kit.writeLine("Record Deleted");
   }
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 28, " Press ENTER to continue ");
+  drawQuestion(kit, {20, 28, " Press ENTER to continue "});
   kit.waitForEnter();
 }
 

@@ -35,14 +35,12 @@ void writeCardLine(TextTarget& channel, const CardRecord& card) {
 
 // Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
 bool nextPage(Kit& kit) {
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 21, 18, " Press ENTER to continue - ESCAPE key to exit ");
+  drawQuestion(kit, {21, 18, " Press ENTER to continue - ESCAPE key to exit "});
   return kit.waitForKeyIn("\r\x1b") == "\r";
 }
 
 void showClosingPrompt(Kit& kit) {
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 21, 26, " Press ENTER to continue. ");
+  drawQuestion(kit, {21, 26, " Press ENTER to continue. "});
   kit.waitForEnter();
 }
 

@@ -95,10 +95,7 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   // after dialling, which leaves the line to the handset.
   modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");
 
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 23, " Press ENTER when call is finished ");
-  kit.use(Role::kNormal);
-  kit.waitForEnter();
+  askEnter(kit, {20, 23, " Press ENTER when call is finished "});
   app.channels.close(Channels::kModem);
 }
 

@@ -52,23 +52,13 @@ bool askToTelephone(Kit& kit) {
 // The questions and the letter for one card on the screen.
 void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
   Kit& kit = app.kit;
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 28, " Report this record Y/N: ");
-  kit.use(Role::kNormal);
-  const std::string key = kit.waitKey();
+  const std::string key = askKey(kit, {20, 28, " Report this record Y/N: "});
   if (key != "Y" && key != "y") return;
   if (report.dialer) {
-    kit.use(Role::kNotice);
-    drawTextBox(kit, 20, 23, "    Press ENTER to initiate call :   ");
-    kit.use(Role::kNormal);
-    kit.waitForEnter();
+    askEnter(kit, {20, 23, "    Press ENTER to initiate call :   ", Role::kNotice});
     dialCard(app, *report.dialer, card);
   }
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 20, 23, " Print letter for this Record Y/N:   ");
-  kit.moveCursor(21, 58);
-  const std::string letter = kit.readText(" ");
-  kit.use(Role::kNormal);
+  const std::string letter = askTyped(kit, {20, 23, " Print letter for this Record Y/N:   "});
   if (!letter.empty() && (letter[0] == 'N' || letter[0] == 'n')) return;
   kit.clearScreen();
   kit.moveCursor(12, 15);

@@ -51,8 +51,7 @@ void beginPrintout(App& app) {
 ReportTarget openReportChannel(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
-  kit.use(Role::kFrame);
-  drawTextBox(kit, 11, 20, " Send output to [S]creen or [P]rinter ");
+  drawQuestion(kit, {11, 20, " Send output to [S]creen or [P]rinter "});
   const std::string key = kit.waitForKeyIn("SsPp");
   if (key == "S" || key == "s") {
     openReportChannelOn(app, "SCRN:");
