@@ -63,15 +63,10 @@ std::string readTextField(Kit& kit, const EntryField& field) {
 }
 
 void showEmptyNameBox(Kit& kit) {
+  constexpr FrameText kText[] = {
+      {22, 8, "You must make an entry here, or type 'END' to exit. PRESS ANY KEY."}};
   kit.use(Role::kNotice);
-  kit.drawFrameLine(21, 1, kTopLeft, 78, kTopRight);
-  kit.writeCharacter(kSide);
-  kit.padTo(8);
-  kit.writeText("You must make an entry here, or type 'END' to exit. PRESS ANY KEY.");
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(23, 1, kBottomLeft, 78, kBottomRight);
+  drawWideBox(kit, 21, kText);
   kit.use(Role::kNormal);
   kit.waitKey();
 }

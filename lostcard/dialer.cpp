@@ -72,19 +72,12 @@ DialerSettings setUpDialer(App& app) {
 
 void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   Kit& kit = app.kit;
+  const FrameText dialing[] = {{17, 4, "Dialing: "},
+                               {17, kRightAfter, card.name},
+                               {17, kRightAfter, " "},
+                               {17, kRightAfter, card.phone}};
   kit.use(Role::kNotice);
-  kit.drawFrameLine(16, 1, kTopLeft, 78, kTopRight);
-  kit.moveCursor(17, 1);
-  kit.writeCharacter(kSide);
-  kit.padTo(4);
-  kit.writeText("Dialing: ");
-  kit.writeText(card.name);
-  kit.writeText(" ");
-  kit.writeText(card.phone);
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(18, 1, kBottomLeft, 78, kBottomRight);
+  drawWideBox(kit, 16, dialing);
   kit.use(Role::kNormal);
 
   ModemChannel& modem = app.channels.open(
