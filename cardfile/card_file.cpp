@@ -21,10 +21,10 @@ std::string dataFilePath(const App& app) {
 
 void askDataDisk(App& app, DiskPromptColours colours) {
   Kit& kit = app.kit;
-  if (colours == DiskPromptColours::kGreyOnBlue) kit.setColors(kWhite, kBlue);
+  if (colours == DiskPromptColours::kGreyOnBlue) kit.use(Role::kNotice);
   drawTextBox(kit, 15, 23, " Insert data disk - press enter  ");
   kit.waitForEnter();
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 void openCardFile(App& app, CardFileMode mode) {

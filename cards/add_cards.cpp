@@ -63,24 +63,16 @@ std::string readTextField(Kit& kit, const EntryField& field) {
 }
 
 void showEmptyNameBox(Kit& kit) {
-  kit.setColors(kWhite, kBlue);
-  kit.drawFrameLine(21, 1, kTopLeft, 78, kTopRight);
-  kit.writeCharacter(kSide);
-  kit.padTo(8);
-  kit.writeText("You must make an entry here, or type 'END' to exit. PRESS ANY KEY.");
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(23, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  constexpr FrameText kText[] = {
+      {22, 8, "You must make an entry here, or type 'END' to exit. PRESS ANY KEY."}};
+  kit.use(Role::kNotice);
+  drawWideBox(kit, 21, kText);
+  kit.use(Role::kNormal);
   kit.waitKey();
 }
 
 bool confirmed(Kit& kit) {
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 27, " Are Entries Correct (Y/N):");
-  kit.setColors(kYellow, kBlack, kBlack);
-  const std::string key = kit.waitKey();
+  const std::string key = askKey(kit, {20, 27, " Are Entries Correct (Y/N):"});
   return key == "Y" || key == "y";
 }
 
@@ -126,7 +118,7 @@ EntryResult enterCard(App& app, int slot) {
 }  // namespace
 
 void addCards(App& app) {
-  app.kit.setColors(kYellow, kBlack, kBlack);
+  app.kit.use(Role::kNormal);
   app.kit.clearScreen();
   drawBanner(app.kit, 35, "Type END to exit");
   app.kit.setTextViewport(4, 24);

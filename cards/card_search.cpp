@@ -32,18 +32,17 @@ int findCard(App& app, const std::string& name, std::string_view title, int titl
       readCard(app, slot);
       if (app.cards[slot].name == name) {
         drawCardScreen(app, title, titleColumn, slot);
-        kit.setColors(kYellow, kRed);
-        drawTextBox(kit, 20, 28, " Is this the record Y/N: ");
+        drawQuestion(kit, {20, 28, " Is this the record Y/N: "});
         const std::string key = kit.waitKey();
         if (key == "Y" || key == "y") {
           closeAllChannels(app);
           return slot;
         }
         // "N" sets the colours back; any other key leaves the question's colours.
-        if (key == "N" || key == "n") kit.setColors(kYellow, kBlack, kBlack);
+        if (key == "N" || key == "n") kit.use(Role::kNormal);
       }
       if (endOfCardFile(app)) break;
-      kit.setColors(kYellow, kBlack, kBlack);
+      kit.use(Role::kNormal);
     }
   }
   showEndOfFile(app, kEndOfFilePauseMs);

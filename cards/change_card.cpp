@@ -109,7 +109,7 @@ CardRecord editCard(App& app, const CardRecord& found) {
   Kit& kit = app.kit;
   CardRecord edited;
   for (;;) {
-    kit.setColors(kYellow, kBlack, kBlack);
+    kit.use(Role::kNormal);
     editText(kit, kNameField, found, edited);
     kit.moveCursor(11, 1);
     kit.writeText(run(79, ' '));
@@ -141,11 +141,10 @@ void changeCard(App& app) {
   openCardFile(app, CardFileMode::kAppend);
   writeCard(app, edited);
   closeAllChannels(app);
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 11, 23, "     Delete Old Record Y/N:      ");
+  drawQuestion(kit, {11, 23, "     Delete Old Record Y/N:      "});
   const std::string key = kit.waitForKeyIn("YyNn");
   if (key == "N" || key == "n") return;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   DeletionPass pass = pickCardsToDelete(app, found.name);
   finishDeletion(app, pass);
 }

@@ -22,11 +22,7 @@ bool isYes(const std::string& answer) {
 bool askToDelete(App& app, DeletionPass& pass, int slot) {
   Kit& kit = app.kit;
   drawCardScreen(app, "Record Deletion", 33, slot);
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 27, " Delete this record Y/N:   ");
-  kit.moveCursor(21, 52);
-  pass.lastAnswer = kit.readText(" ");
-  kit.setColors(kYellow, kBlack, kBlack);
+  pass.lastAnswer = askTyped(kit, {20, 27, " Delete this record Y/N:   "});
   return isYes(pass.lastAnswer);
 }
 
@@ -100,7 +96,7 @@ struct Replay {
 }  // namespace
 
 void deleteCard(App& app) {
-  app.kit.setColors(kYellow, kBlack, kBlack);
+  app.kit.use(Role::kNormal);
   const std::string name = askCardName(app);
   DeletionPass pass = pickCardsToDelete(app, name);
   finishDeletion(app, pass);
@@ -118,11 +114,11 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
       [&](int slot) {
         const bool dropped = askToDelete(app, pass, slot);
         pass.dropped.push_back(dropped);
-        app.kit.setColors(kYellow, kBlack, kBlack);
+        app.kit.use(Role::kNormal);
         return dropped;
       },
       KeptCards{pass});
-  app.kit.setColors(kYellow, kBlack, kBlack);
+  app.kit.use(Role::kNormal);
   showEndOfFile(app, 0);
   return pass;
 }
@@ -143,8 +139,7 @@ void finishDeletion(App& app, DeletionPass& pass) {
     kit.moveCursor(16, 33);
     kit.writeLine("Record Deleted");
   }
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 28, " Press ENTER to continue ");
+  drawQuestion(kit, {20, 28, " Press ENTER to continue "});
   kit.waitForEnter();
 }
 

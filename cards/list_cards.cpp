@@ -35,14 +35,12 @@ void writeCardLine(TextTarget& channel, const CardRecord& card) {
 
 // Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
 bool nextPage(Kit& kit) {
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 21, 18, " Press ENTER to continue - ESCAPE key to exit ");
+  drawQuestion(kit, {21, 18, " Press ENTER to continue - ESCAPE key to exit "});
   return kit.waitForKeyIn("\r\x1b") == "\r";
 }
 
 void showClosingPrompt(Kit& kit) {
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 21, 26, " Press ENTER to continue. ");
+  drawQuestion(kit, {21, 26, " Press ENTER to continue. "});
   kit.waitForEnter();
 }
 
@@ -70,7 +68,7 @@ void writeListHeading(App& app, ReportTarget target) {
 
 void listCards(App& app) {
   Kit& kit = app.kit;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   const ReportTarget target = openReportChannel(app);
   openCardFile(app, CardFileMode::kRead);
   writeListHeading(app, target);
@@ -83,7 +81,7 @@ void listCards(App& app) {
           app.channels.close(Channels::kReport);
           return;
         }
-        kit.setColors(kYellow, kBlack, kBlack);
+        kit.use(Role::kNormal);
         writeListHeading(app, target);
         page = 0;
       }

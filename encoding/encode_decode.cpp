@@ -66,8 +66,7 @@ constexpr FrameText kMenuTexts[] = {
 
 void drawMenu(Kit& kit) {
   kit.clearScreen();
-  kit.setColors(kYellow, kRed, kRed);
-  kit.setColors(kYellow, kBlack);  // the border stays red while the menu is shown
+  kit.use(Role::kBorderedMenu);
   drawFrame(kit, 9, 26, 28, 17, kMenuTexts);
 }
 
@@ -75,10 +74,10 @@ void drawMenu(Kit& kit) {
 void showNotice(Kit& kit, std::string_view first, std::string_view second) {
   kit.clearScreen();
   kit.beep();
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   const FrameText texts[] = {{12, 10, first}, {13, 10, second}};
   drawFrame(kit, 11, 8, 64, 14, texts);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 bool isYes(const std::string& key) {
@@ -89,8 +88,8 @@ bool isYes(const std::string& key) {
 std::string askPassword(Kit& kit, const Direction& direction) {
   for (;;) {
     kit.clearScreen();
-    kit.setColors(kYellow, kBlack, kBlack);
-    kit.setColors(kYellow, kRed);
+    kit.use(Role::kNormal);
+    kit.use(Role::kFrame);
     drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
     constexpr std::string_view kPrompt = "Enter password: ";
@@ -99,7 +98,7 @@ std::string askPassword(Kit& kit, const Direction& direction) {
                                      : kit.readLine(kPrompt, Echo::kMasked);
     if (!password.empty()) return password;
     kit.beep();
-    kit.setColors(kYellow, kBlack, kBlack);
+    kit.use(Role::kNormal);
   }
 }
 
@@ -171,7 +170,7 @@ bool replaceAnyway(Kit& kit) {
 void transformDataFile(App& app, const Direction& direction) {
   Kit& kit = app.kit;
   const std::string password = askPassword(kit, direction);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
 
   const std::string sourcePath = dataFileName(app.dataPath, direction.source);
@@ -205,11 +204,11 @@ void transformDataFile(App& app, const Direction& direction) {
 
   kit.clearScreen();
   kit.beep();
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   drawFrame(kit, 11, 14, 50, 13);
   kit.moveCursor(12, 16);
   kit.writeLine(direction.closingMessage);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   if (isYes(kit.waitKey())) deleteFile(app.os, app.recovery, sourcePath);
 }
 

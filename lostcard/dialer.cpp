@@ -23,10 +23,10 @@ constexpr FrameText kSpeedMenu[] = {
 };
 
 void drawSpeedMenu(Kit& kit) {
-  kit.setColors(kYellow, kBlack, kBlack);
-  kit.setColors(kWhite, kBlue);
+  kit.use(Role::kNormal);
+  kit.use(Role::kNotice);
   drawFrame(kit, 9, 26, 28, 20, kSpeedMenu);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 // The line speed of a port description such as "COM2:2400,N,8,1".
@@ -42,7 +42,7 @@ int bitsPerSecondOf(const std::string& portSpec) {
 DialerSettings setUpDialer(App& app) {
   Kit& kit = app.kit;
   DialerSettings dialer;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   drawBanner(kit, 30, "  AutoDialer Setup  ");
   for (dialer.dialMode.clear(); dialer.dialMode.empty();) {
@@ -72,20 +72,13 @@ DialerSettings setUpDialer(App& app) {
 
 void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   Kit& kit = app.kit;
-  kit.setColors(kWhite, kBlue);
-  kit.drawFrameLine(16, 1, kTopLeft, 78, kTopRight);
-  kit.moveCursor(17, 1);
-  kit.writeCharacter(kSide);
-  kit.padTo(4);
-  kit.writeText("Dialing: ");
-  kit.writeText(card.name);
-  kit.writeText(" ");
-  kit.writeText(card.phone);
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(18, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  const FrameText dialing[] = {{17, 4, "Dialing: "},
+                               {17, kRightAfter, card.name},
+                               {17, kRightAfter, " "},
+                               {17, kRightAfter, card.phone}};
+  kit.use(Role::kNotice);
+  drawWideBox(kit, 16, dialing);
+  kit.use(Role::kNormal);
 
   ModemChannel& modem = app.channels.open(
       Channels::kModem, ModemChannel::open(app.os, app.clock, app.recovery,
@@ -95,10 +88,7 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   // after dialling, which leaves the line to the handset.
   modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");
 
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 23, " Press ENTER when call is finished ");
-  kit.setColors(kYellow, kBlack, kBlack);
-  kit.waitForEnter();
+  askEnter(kit, {20, 23, " Press ENTER when call is finished "});
   app.channels.close(Channels::kModem);
 }
 

@@ -39,11 +39,11 @@ constexpr OwnerPrompt kOwnerPrompts[] = {
 // Asks until the answer is exactly Y, y, N or n; true for Y or y.
 bool askToTelephone(Kit& kit) {
   for (;;) {
-    kit.setColors(kWhite, kBlue);
+    kit.use(Role::kNotice);
     drawFrame(kit, 18, 17, 49, 20);
     kit.moveCursor(19, 18);
     const std::string answer = kit.readLine(" Do you want to telephone the companies (Y/N): ");
-    kit.setColors(kYellow, kBlack, kBlack);
+    kit.use(Role::kNormal);
     if (answer == "Y" || answer == "y") return true;
     if (answer == "N" || answer == "n") return false;
   }
@@ -52,23 +52,13 @@ bool askToTelephone(Kit& kit) {
 // The questions and the letter for one card on the screen.
 void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
   Kit& kit = app.kit;
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 28, " Report this record Y/N: ");
-  kit.setColors(kYellow, kBlack, kBlack);
-  const std::string key = kit.waitKey();
+  const std::string key = askKey(kit, {20, 28, " Report this record Y/N: "});
   if (key != "Y" && key != "y") return;
   if (report.dialer) {
-    kit.setColors(kWhite, kBlue);
-    drawTextBox(kit, 20, 23, "    Press ENTER to initiate call :   ");
-    kit.setColors(kYellow, kBlack, kBlack);
-    kit.waitForEnter();
+    askEnter(kit, {20, 23, "    Press ENTER to initiate call :   ", Role::kNotice});
     dialCard(app, *report.dialer, card);
   }
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 20, 23, " Print letter for this Record Y/N:   ");
-  kit.moveCursor(21, 58);
-  const std::string letter = kit.readText(" ");
-  kit.setColors(kYellow, kBlack, kBlack);
+  const std::string letter = askTyped(kit, {20, 23, " Print letter for this Record Y/N:   "});
   if (!letter.empty() && (letter[0] == 'N' || letter[0] == 'n')) return;
   kit.clearScreen();
   kit.moveCursor(12, 15);
@@ -81,7 +71,7 @@ void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
 }  // namespace
 
 void showReportBanner(Kit& kit) {
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   drawBanner(kit, 31, "Report Credit Cards");
 }

@@ -7,9 +7,9 @@
 namespace talveron {
 namespace {
 
-// The frame every printer screen shows: rows 11 to 13, columns 23 to 57, yellow on red.
+// The frame every printer screen shows: rows 11 to 13, columns 23 to 57, in the frame colours.
 void drawPrinterFrame(Kit& kit) {
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   drawFrame(kit, 11, 23, 33, 13);
 }
 
@@ -22,7 +22,7 @@ std::string selectPrinter(App& app) {
     drawPrinterFrame(kit);
     kit.moveCursor(12, 25);
     const float number = kit.readNumber("Use Printer Number [ 1 - 3 ]:");
-    kit.setColors(kYellow, kBlack, kBlack);
+    kit.use(Role::kNormal);
     if (number == 1 || number == 2 || number == 3) {
       return "LPT" + std::to_string(static_cast<int>(number)) + ":";
     }
@@ -31,7 +31,7 @@ std::string selectPrinter(App& app) {
 
 void askPrinterReady(App& app) {
   Kit& kit = app.kit;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   drawPrinterFrame(kit);
   kit.moveCursor(12, 25);
@@ -42,7 +42,7 @@ void askPrinterReady(App& app) {
 void beginPrintout(App& app) {
   Kit& kit = app.kit;
   askPrinterReady(app);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   kit.moveCursor(12, 28);
   kit.writeLine("Please wait......Printing");
@@ -51,15 +51,14 @@ void beginPrintout(App& app) {
 ReportTarget openReportChannel(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
-  kit.setColors(kYellow, kRed);
-  drawTextBox(kit, 11, 20, " Send output to [S]creen or [P]rinter ");
+  drawQuestion(kit, {11, 20, " Send output to [S]creen or [P]rinter "});
   const std::string key = kit.waitForKeyIn("SsPp");
   if (key == "S" || key == "s") {
     openReportChannelOn(app, "SCRN:");
     askDataDisk(app, DiskPromptColours::kGreyOnBlue);
     return ReportTarget::kScreen;
   }
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   const std::string printer = selectPrinter(app);
   askDataDisk(app, DiskPromptColours::kCurrent);
   beginPrintout(app);

@@ -3,16 +3,10 @@
 namespace talveron {
 
 void drawBanner(Kit& kit, int column, std::string_view title) {
-  kit.setColors(kYellow, kRed);
-  kit.drawFrameLine(1, 1, kTopLeft, 78, kTopRight);
-  kit.writeCharacter(kSide);
-  kit.padTo(column);
-  kit.writeText(title);
-  kit.padTo(80);
-  kit.writeCharacter(kSide);
-  kit.writeLine();
-  kit.drawFrameLine(3, 1, kBottomLeft, 78, kBottomRight);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kFrame);
+  const FrameText texts[] = {{2, column, title}};
+  drawWideBox(kit, 1, texts);
+  kit.use(Role::kNormal);
 }
 
 void drawFrame(Kit& kit, int top, int left, int bars, int bottom,
@@ -23,7 +17,7 @@ void drawFrame(Kit& kit, int top, int left, int bars, int bottom,
     kit.writeCharacter(kSide);
     for (const FrameText& text : texts) {
       if (text.row != row) continue;
-      kit.padTo(text.column);
+      if (text.column != kRightAfter) kit.padTo(text.column);
       kit.writeText(text.text);
     }
     kit.padTo(left + bars + 1);
@@ -31,6 +25,10 @@ void drawFrame(Kit& kit, int top, int left, int bars, int bottom,
     kit.writeLine();
   }
   kit.drawFrameLine(bottom, left, kBottomLeft, bars, kBottomRight);
+}
+
+void drawWideBox(Kit& kit, int top, std::span<const FrameText> texts) {
+  drawFrame(kit, top, 1, kColumns - 2, top + 2, texts);
 }
 
 void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
@@ -42,6 +40,32 @@ void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
   kit.writeCharacter(kSide);
   kit.writeLine();
   kit.drawFrameLine(top + 2, left, kBottomLeft, bars, kBottomRight);
+}
+
+void drawQuestion(Kit& kit, const QuestionBox& box) {
+  kit.use(box.role);
+  drawTextBox(kit, box.top, box.left, box.text);
+}
+
+std::string askKey(Kit& kit, const QuestionBox& box) {
+  drawQuestion(kit, box);
+  kit.use(Role::kNormal);
+  return kit.waitKey();
+}
+
+void askEnter(Kit& kit, const QuestionBox& box) {
+  drawQuestion(kit, box);
+  kit.use(Role::kNormal);
+  kit.waitForEnter();
+}
+
+std::string askTyped(Kit& kit, const QuestionBox& box) {
+  drawQuestion(kit, box);
+  const size_t asked = box.text.find_last_not_of(' ') + 1;
+  kit.moveCursor(box.top + 1, box.left + 1 + static_cast<int>(asked));
+  std::string answer = kit.readText(" ");
+  kit.use(Role::kNormal);
+  return answer;
 }
 
 }  // namespace talveron

@@ -20,6 +20,12 @@ void Kit::setColors(int foreground, int background, int border) {
   screen_.setBorder(border);
 }
 
+void Kit::use(Role role) {
+  const RoleColors& colors = colorsOf(role);
+  screen_.setColors(colors.foreground, colors.background);
+  if (colors.border != kKeepBorder) screen_.setBorder(colors.border);
+}
+
 void Kit::drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right) {
   moveCursor(row, column);
   std::string edge(static_cast<size_t>(bars) + 2, static_cast<char>(kBar));

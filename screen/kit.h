@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "clock/clock.h"
+#include "screen/colors.h"
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 #include "screen/screen_model.h"
@@ -33,7 +34,8 @@ class Kit {
   const ScreenModel& screen() const { return screen_; }
   Terminal& terminal() { return terminal_; }
 
-  // Colours and layout.
+  // Colours and layout: the colours of a role (with its border rule), or raw numbers.
+  void use(Role role);
   void setColors(int foreground, int background) { screen_.setColors(foreground, background); }
   void setColors(int foreground, int background, int border);
   void clearScreen() { screen_.clear(); }

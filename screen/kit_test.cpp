@@ -178,5 +178,25 @@ TEST_F(KitTest, FrameLineSpansCornerBarsCorner) {
   EXPECT_EQ(kit.screen().column(), 1);
 }
 
+// The border rule of each role: the plain colours (and the title's) set the border, a frame or a
+// notice drawn over them leaves it.
+TEST_F(KitTest, RolesSetTheirColoursAndOnlySomeTheBorder) {
+  struct Case {
+    Role role;
+    int foreground, background, border;
+  };
+  const Case cases[] = {
+      {Role::kNormal, 14, 0, 0}, {Role::kFrame, 14, 4, 1},        {Role::kNotice, 7, 1, 1},
+      {Role::kTitle, 14, 4, 4},  {Role::kBorderedMenu, 14, 0, 4}, {Role::kExit, 15, 0, 0},
+  };
+  for (const Case& c : cases) {
+    kit.setColors(2, 2, 1);
+    kit.use(c.role);
+    EXPECT_EQ(kit.screen().foreground(), c.foreground) << static_cast<int>(c.role);
+    EXPECT_EQ(kit.screen().background(), c.background) << static_cast<int>(c.role);
+    EXPECT_EQ(kit.screen().border(), c.border) << static_cast<int>(c.role);
+  }
+}
+
 }  // namespace
 }  // namespace talveron

@@ -37,9 +37,9 @@ const MenuEntry kMenuFunctions[7] = {
 
 void showMainMenu(Kit& kit) {
   kit.clearScreen();
-  kit.setColors(kYellow, kRed);
+  kit.use(Role::kFrame);
   drawFrame(kit, 1, 12, 54, 23, kMenuLines);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 int readMenuChoice(Kit& kit) {
@@ -52,12 +52,12 @@ int readMenuChoice(Kit& kit) {
 
 void returnToMenu(Kit& kit) {
   kit.clearScreen();
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 void exitProgram(App& app) {
   app.channels.closeAll();
-  app.kit.setColors(kBrightWhite, kBlack, kBlack);
+  app.kit.use(Role::kExit);
   app.kit.clearScreen();
   throw ProgramExit{0};
 }

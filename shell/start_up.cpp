@@ -6,22 +6,22 @@ namespace talveron {
 
 void startUp(App& app) {
   Kit& kit = app.kit;
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
   kit.clearScreen();
   askDataPath(app);
-  kit.setColors(kYellow, kBlack, kBlack);
+  kit.use(Role::kNormal);
 }
 
 void askDataPath(App& app) {
   Kit& kit = app.kit;
   for (;;) {
     kit.clearScreen();
-    kit.setColors(kYellow, kRed);
+    kit.use(Role::kFrame);
     drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
     app.dataPath = kit.readText("Enter Drive & Path for Data File: ");
     if (!app.dataPath.empty()) return;
-    kit.setColors(kYellow, kBlack, kBlack);
+    kit.use(Role::kNormal);
   }
 }
 

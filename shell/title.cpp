@@ -31,7 +31,7 @@ void revealLine(Kit& kit, std::string_view text, int row) {
 }
 
 void showTitle(Kit& kit) {
-  kit.setColors(kYellow, kRed, kRed);
+  kit.use(Role::kTitle);
   kit.clearScreen();
   drawFrame(kit, 5, 12, 54, 19);
   for (const TitleLine& line : kTitleLines) revealLine(kit, line.text, line.row);
