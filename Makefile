@@ -7,7 +7,7 @@ CMAKE_FLAGS ?=
 TEST ?=
 CTEST = ctest --test-dir $(BUILD) --output-on-failure $(if $(TEST),-R '$(TEST)')
 
-.PHONY: all run test unit e2e asan fuzz bench deps format clean FORCE
+.PHONY: all run test unit e2e asan fuzz bench deps format tidy clean FORCE
 
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
@@ -61,6 +61,16 @@ bench: all
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# clang-tidy (.clang-tidy) over the program's sources, not the tests, the benchmarks or the test
+# support, with the compile commands of the build; any finding fails.
+# The count of warnings suppressed in system headers that clang prints for every file is dropped.
+tidy: SHELL := /bin/bash
+tidy: .SHELLFLAGS := -o pipefail -c
+tidy: $(BUILD)/Makefile
+	git ls-files '*.cpp' ':!:*_test.cpp' ':!:tests/' ':!:bench/' | \
+	  xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' 2>&1 | \
+	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
 clean:
 	rm -rf build build-asan build-fuzz
