@@ -68,6 +68,7 @@ format:
 tidy: SHELL := /bin/bash
 tidy: .SHELLFLAGS := -o pipefail -c
 tidy: $(BUILD)/Makefile
+	@tools/install-deps lint
 	git ls-files '*.cpp' ':!:*_test.cpp' ':!:tests/' ':!:bench/' | \
 	  xargs -P $(JOBS) -n 4 clang-tidy -p $(BUILD) --quiet --warnings-as-errors='*' 2>&1 | \
 	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
