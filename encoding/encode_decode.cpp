@@ -93,9 +93,9 @@ std::string askPassword(Kit& kit, const Direction& direction) {
     drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
     constexpr std::string_view kPrompt = "Enter password: ";
-    const std::string password = direction.password == PasswordEntry::kTextValue
-                                     ? kit.readText(kPrompt, false, Echo::kMasked)
-                                     : kit.readLine(kPrompt, Echo::kMasked);
+    std::string password = direction.password == PasswordEntry::kTextValue
+                               ? kit.readText(kPrompt, false, Echo::kMasked)
+                               : kit.readLine(kPrompt, Echo::kMasked);
     if (!password.empty()) return password;
     kit.beep();
     kit.use(Role::kNormal);

@@ -40,6 +40,8 @@ std::string followLinks(Os& os, const std::string& path) {
       current = target;
     } else {
       const size_t slash = current.rfind('/');
+      // The left side is a temporary, which operator+ appends to in place.
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
       current = slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
     }
   }

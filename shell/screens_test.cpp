@@ -1,6 +1,10 @@
 // The shell's screens, driven by a scripted keyboard and compared whole with their fixtures.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "cardfile/card_line.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
 #include "shell/main_menu.h"
@@ -83,6 +87,7 @@ TEST(PathPrompt, RefusedEntryRedoesBelowTheBoxWithoutRedrawing) {
 
 TEST(MainMenu, DrawsTheBoxAndWaitsBelowIt) {
   Harness h;
+  h.kit.setColors(kYellow, kBlack, kBlack);  // as the start-up and every choice leave them
   showMainMenu(h.kit);
   EXPECT_TRUE(matchesScreen(h.screen(), "main-menu"));
 }
@@ -116,16 +121,48 @@ TEST(MainMenu, ExitLeavesAWhiteOnBlackScreenAndStatusZero) {
   EXPECT_TRUE(matchesScreen(h.screen(), "exit"));
 }
 
+// Each choice, given the keys that take it to its end or give it up, comes back to the menu drawn
+// afresh on a cleared screen, whatever colours were set before it.
 TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
-  for (const char* key : {"1", "2", "3", "4", "5", "6", "7"}) {
+  const std::string owner = "Pat Holder\r12 Elm Street\rSpringfield\rST 00000\rMay 1, 1991\r";
+  const struct {
+    const char* choice;
+    std::string keys;      // for the choice, after its menu key
+    bool lockedElsewhere;  // another program holds the data file
+  } cases[] = {
+      {"1", "S\r\r", false},                // on the screen, the data disk, the closing prompt
+      {"2", "Bank\rN", false},              // the card, not the one: end of file
+      {"3", "END\r\r", false},              // no card, the data disk
+      {"3", "END\r\r\x1b", true},           // ESCAPE at the message that the file is in use
+      {"4", "Nobody\r", false},             // no such card
+      {"5", owner + "N\r1\r\r\rN", false},  // no call; printer 1, ready, the disk; card passed over
+      {"6", "Bank\rN\r\r", false},          // the card kept, the closing box
+      {"7", "3\r", false},                  // back out of the encode menu
+  };
+  for (const auto& c : cases) {
     Harness h;
+    for (size_t i = 0; i < h.app.devices.printers.size(); ++i) {
+      h.app.devices.printers[i] = h.path("lpt" + std::to_string(i + 1));
+    }
+    h.writeFile("MDX.DAT",
+                cardLine({"Bank", "1", "11/91", "Box 1", "Town, ST", "800-555-0100", 1500, 20}));
+    Harness other;
+    if (c.lockedElsewhere) other.app.recovery.locks().lock(other.os, h.path("MDX.DAT"), false);
     h.kit.setColors(kWhite, kBlue, kRed);
-    h.terminal.addKeys({key});
-    h.terminal.addKeys({"\r", "\x1b", "\r", "\x1b", "\r", "\x1b", "\r", "\x1b"});
-    h.run(runMainMenu);
-    // Whatever the function did, the menu was drawn again from a cleared screen.
-    if (h.terminal.keysLeft() == 0) continue;  // the function is still waiting for input
-    EXPECT_EQ(textAt(h.screen(), 3, 34, 12), "*** MENU ***") << key;
+    h.terminal.addKeys({c.choice});
+    h.terminal.type(c.keys);
+    // The menu is on the screen for the choice's key and for the wait after the choice, never
+    // for a key meant for the choice.
+    int keysAtTheMenu = 0;
+    h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<std::string> {
+      if (textAt(screen, 3, 34, 12) == "*** MENU ***") ++keysAtTheMenu;
+      return std::nullopt;
+    });
+    EXPECT_FALSE(h.run(runMainMenu)) << c.choice;
+    EXPECT_EQ(h.terminal.keysLeft(), 0u) << c.choice;
+    EXPECT_EQ(keysAtTheMenu, 2) << c.choice;
+    EXPECT_EQ(h.terminal.beeps(), 0) << c.choice;
+    EXPECT_TRUE(matchesScreen(h.screen(), "main-menu")) << c.choice;
   }
 }
 

@@ -130,7 +130,9 @@ std::array<Glyph, 256> buildGlyphs(bool unicode) {
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<uint8_t>(b);
     Glyph& glyph = glyphs[static_cast<size_t>(b)];
-    if (unicode) {
+    // The first and the last branch do the same on purpose: with Unicode every byte shows its own
+    // glyph; without it only line-drawing bytes (as the terminal's line characters) and ASCII can.
+    if (unicode) {  // NOLINT(bugprone-branch-clone)
       glyph.character = static_cast<wchar_t>(glyphOf(byte));
     } else if (const chtype line = lineDrawingOf(byte); line != 0) {
       glyph.character = static_cast<wchar_t>(line & A_CHARTEXT);
@@ -153,8 +155,10 @@ int unusedKeyCode(std::initializer_list<int> taken) {
   return -1;
 }
 
+// tigetstr() answers (char*)-1 for a capability that is not a string one.
 bool isString(const char* capability) {
-  return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
+  return capability != nullptr &&
+         capability != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
 // The key code of a modified key: what the terminfo capability is bound to, with the xterm
