@@ -80,8 +80,7 @@ bool confirmed(Kit& kit) {
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 20, 27, " Are Entries Correct (Y/N):");
   kit.setColors(kYellow, kBlack, kBlack);
-  const std::string key = kit.waitKey();
-  return key == "Y" || key == "y";
+  return kit.waitKey().isOneOf("Yy");
 }
 
 enum class EntryResult { kConfirmed, kDropped, kEnd };

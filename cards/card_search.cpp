@@ -34,13 +34,13 @@ int findCard(App& app, const std::string& name, std::string_view title, int titl
         drawCardScreen(app, title, titleColumn, slot);
         kit.setColors(kYellow, kRed);
         drawTextBox(kit, 20, 28, " Is this the record Y/N: ");
-        const std::string key = kit.waitKey();
-        if (key == "Y" || key == "y") {
+        const Key key = kit.waitKey();
+        if (key.isOneOf("Yy")) {
           closeAllChannels(app);
           return slot;
         }
         // "N" sets the colours back; any other key leaves the question's colours.
-        if (key == "N" || key == "n") kit.setColors(kYellow, kBlack, kBlack);
+        if (key.isOneOf("Nn")) kit.setColors(kYellow, kBlack, kBlack);
       }
       if (endOfCardFile(app)) break;
       kit.setColors(kYellow, kBlack, kBlack);

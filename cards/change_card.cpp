@@ -143,8 +143,7 @@ void changeCard(App& app) {
   closeAllChannels(app);
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 11, 23, "     Delete Old Record Y/N:      ");
-  const std::string key = kit.waitForKeyIn("YyNn");
-  if (key == "N" || key == "n") return;
+  if (kit.waitForKeyIn("YyNn").isOneOf("Nn")) return;
   kit.setColors(kYellow, kBlack, kBlack);
   DeletionPass pass = pickCardsToDelete(app, found.name);
   finishDeletion(app, pass);

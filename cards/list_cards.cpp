@@ -4,6 +4,7 @@
 #include "printing/printer_screens.h"
 #include "printing/report_channel.h"
 #include "screen/boxes.h"
+#include "screen/keys.h"
 
 namespace talveron {
 namespace {
@@ -37,7 +38,7 @@ void writeCardLine(TextTarget& channel, const CardRecord& card) {
 bool nextPage(Kit& kit) {
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 21, 18, " Press ENTER to continue - ESCAPE key to exit ");
-  return kit.waitForKeyIn("\r\x1b") == "\r";
+  return kit.waitForKeyIn("\r\x1b") == keys::kEnter;
 }
 
 void showClosingPrompt(Kit& kit) {

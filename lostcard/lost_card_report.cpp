@@ -55,8 +55,7 @@ void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
   kit.setColors(kYellow, kRed);
   drawTextBox(kit, 20, 28, " Report this record Y/N: ");
   kit.setColors(kYellow, kBlack, kBlack);
-  const std::string key = kit.waitKey();
-  if (key != "Y" && key != "y") return;
+  if (!kit.waitKey().isOneOf("Yy")) return;
   if (report.dialer) {
     kit.setColors(kWhite, kBlue);
     drawTextBox(kit, 20, 23, "    Press ENTER to initiate call :   ");

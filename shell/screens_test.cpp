@@ -18,7 +18,8 @@ using testing::textAt;
 
 TEST(TitleScreen, OpensFromTheMiddleAndWaitsForTheSpaceBar) {
   Harness h;
-  h.terminal.addKeys({"\r", keys::kEscape, "a", keys::extended(keys::kF1), " ", "x"});
+  h.terminal.addKeys({keys::kEnter, keys::kEscape, Key::character('a'), Key::scan(keys::kF1),
+                      keys::kSpace, Key::character('x')});
   h.run([](App& app) { showTitle(app.kit); });
   EXPECT_EQ(h.terminal.keysLeft(), 1u);  // only the space bar went on
   EXPECT_TRUE(matchesScreen(h.screen(), "title"));
@@ -89,8 +90,9 @@ TEST(MainMenu, DrawsTheBoxAndWaitsBelowIt) {
 
 TEST(MainMenu, OnlyTheKeysOneToEightPassEveryOtherKeyBeeps) {
   Harness h;
-  h.terminal.addKeys({"9", "0", "a", keys::kEscape, keys::kEnter, keys::extended(keys::kUp),
-                      keys::extended(keys::kF1), "5"});
+  h.terminal.type("90a");
+  h.terminal.addKeys({keys::kEscape, keys::kEnter, Key::scan(keys::kUp), Key::scan(keys::kF1)});
+  h.terminal.type("5");
   EXPECT_EQ(readMenuChoice(h.kit), 5);
   EXPECT_EQ(h.terminal.beeps(), 7);
 }
@@ -99,14 +101,14 @@ TEST(MainMenu, KeysOutsideTheMenuLeaveItAsItWas) {
   Harness h;
   showMainMenu(h.kit);
   const std::string before = testing::renderScreen(h.screen());
-  h.terminal.addKeys({"9", "x"});
+  h.terminal.type("9x");
   h.run([](App& app) { readMenuChoice(app.kit); });
   EXPECT_EQ(testing::renderScreen(h.screen()), before);
 }
 
 TEST(MainMenu, ExitLeavesAWhiteOnBlackScreenAndStatusZero) {
   Harness h;
-  h.terminal.addKeys({"8"});
+  h.terminal.type("8");
   try {
     runMainMenu(h.app);
     FAIL() << "the menu returned";
@@ -120,8 +122,8 @@ TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
   for (const char* key : {"1", "2", "3", "4", "5", "6", "7"}) {
     Harness h;
     h.kit.setColors(kWhite, kBlue, kRed);
-    h.terminal.addKeys({key});
-    h.terminal.addKeys({"\r", "\x1b", "\r", "\x1b", "\r", "\x1b", "\r", "\x1b"});
+    h.terminal.type(key);
+    h.terminal.type("\r\x1b\r\x1b\r\x1b\r\x1b");
     h.run(runMainMenu);
     // Whatever the function did, the menu was drawn again from a cleared screen.
     if (h.terminal.keysLeft() == 0) continue;  // the function is still waiting for input
