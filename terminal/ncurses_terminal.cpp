@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,6 +26,7 @@
 
 #include "screen/cp437.h"
 #include "screen/keys.h"
+#include "screen/program_exit.h"
 #include "terminal/signals.h"
 
 namespace talveron {
@@ -476,9 +476,8 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "talveron: cannot use this terminal (TERM=%s)\n",
-                 term != nullptr ? term : "");
-    std::exit(1);
+    throw FatalError{std::string("talveron: cannot use this terminal (TERM=") +
+                     (term != nullptr ? term : "") + ")"};
   }
   raw();  // Ctrl+C arrives as character 3; termination signals come from outside only
   noecho();

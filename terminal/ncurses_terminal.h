@@ -10,6 +10,7 @@ namespace talveron {
 
 class NcursesTerminal : public Terminal {
  public:
+  // Throws FatalError when the terminal cannot be used (no terminal, an unknown TERM).
   NcursesTerminal();
   ~NcursesTerminal() override;  // gives the terminal back as it was
 

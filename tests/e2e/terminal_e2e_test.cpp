@@ -113,5 +113,12 @@ TEST_F(TerminalE2e, WithoutUnicodeFramesAreLinesAndOtherBytesQuestionMarks) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+TEST_F(TerminalE2e, UnknownTerminalIsReportedOnStandardErrorWithStatusOne) {
+  TmuxSession session(dir(), {{"TERM", "no-such-terminal"}});
+  EXPECT_EQ(session.waitForExit(), 1) << session.picture();
+  EXPECT_TRUE(session.waitForText("talveron: cannot use this terminal (TERM=no-such-terminal)", 1))
+      << session.picture();
+}
+
 }  // namespace
 }  // namespace talveron::e2e
