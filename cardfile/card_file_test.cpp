@@ -347,7 +347,7 @@ TEST(AskDataDisk, DrawsItsBoxOverTheScreenAndWaitsForEnter) {
     h.kit.setColors(kYellow, kRed);
     h.kit.moveCursor(16, 1);
     h.kit.writeText(std::string(80, 'x'));
-    h.terminal.addKeys({"a", "\x1b", "\r"});
+    h.terminal.type("a\x1b\r");
     ASSERT_TRUE(h.run([&](App& app) { askDataDisk(app, colours); }));
     EXPECT_EQ(
         testing::rowText(h.screen(), 16),

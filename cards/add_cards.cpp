@@ -72,8 +72,7 @@ void showEmptyNameBox(Kit& kit) {
 }
 
 bool confirmed(Kit& kit) {
-  const std::string key = askKey(kit, {20, 27, " Are Entries Correct (Y/N):"});
-  return key == "Y" || key == "y";
+  return askKey(kit, {20, 27, " Are Entries Correct (Y/N):"}).isOneOf("Yy");
 }
 
 enum class EntryResult { kConfirmed, kDropped, kEnd };

@@ -33,13 +33,13 @@ int findCard(App& app, const std::string& name, std::string_view title, int titl
       if (app.cards[slot].name == name) {
         drawCardScreen(app, title, titleColumn, slot);
         drawQuestion(kit, {20, 28, " Is this the record Y/N: "});
-        const std::string key = kit.waitKey();
-        if (key == "Y" || key == "y") {
+        const Key key = kit.waitKey();
+        if (key.isOneOf("Yy")) {
           closeAllChannels(app);
           return slot;
         }
         // "N" sets the colours back; any other key leaves the question's colours.
-        if (key == "N" || key == "n") kit.use(Role::kNormal);
+        if (key.isOneOf("Nn")) kit.use(Role::kNormal);
       }
       if (endOfCardFile(app)) break;
       kit.use(Role::kNormal);

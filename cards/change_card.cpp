@@ -142,8 +142,7 @@ void changeCard(App& app) {
   writeCard(app, edited);
   closeAllChannels(app);
   drawQuestion(kit, {11, 23, "     Delete Old Record Y/N:      "});
-  const std::string key = kit.waitForKeyIn("YyNn");
-  if (key == "N" || key == "n") return;
+  if (kit.waitForKeyIn("YyNn").isOneOf("Nn")) return;
   kit.use(Role::kNormal);
   DeletionPass pass = pickCardsToDelete(app, found.name);
   finishDeletion(app, pass);

@@ -4,6 +4,7 @@
 #include "printing/printer_screens.h"
 #include "printing/report_channel.h"
 #include "screen/boxes.h"
+#include "screen/keys.h"
 
 namespace talveron {
 namespace {
@@ -36,7 +37,7 @@ void writeCardLine(TextTarget& channel, const CardRecord& card) {
 // Shows the paging prompt; true when the user goes on with ENTER, false for ESCAPE.
 bool nextPage(Kit& kit) {
   drawQuestion(kit, {21, 18, " Press ENTER to continue - ESCAPE key to exit "});
-  return kit.waitForKeyIn("\r\x1b") == "\r";
+  return kit.waitForKeyIn("\r\x1b") == keys::kEnter;
 }
 
 void showClosingPrompt(Kit& kit) {

@@ -42,14 +42,14 @@ struct PrinterHarness : Harness {
 
 TEST(OpenReportChannel, ChoiceFrameTakesOnlySOrP) {
   Harness h;
-  h.terminal.addKeys({"\x1b", "\r", "x", "1"});
+  h.terminal.type("\x1b\rx1");
   EXPECT_FALSE(h.run([](App& app) { openReportChannel(app); }));
   EXPECT_TRUE(matchesScreen(h.screen(), "list-choice"));
 }
 
 TEST(OpenReportChannel, PrinterFrameAsksForTheNumber) {
   Harness h;
-  h.terminal.addKeys({"p"});
+  h.terminal.type("p");
   h.run([](App& app) { openReportChannel(app); });
   EXPECT_TRUE(matchesScreen(h.screen(), "list-printer-number"));
 }
@@ -89,7 +89,7 @@ TEST(AskPrinterReady, LeavesTheColoursYellowOnRed) {
 TEST(ListCards, TenCardsFitOnePage) {
   Harness h;
   h.writeFile("MDX.DAT", cardsFile(10));
-  h.terminal.addKeys({"S", "\r"});
+  h.terminal.type("S\r");
   h.run(listCards);
   EXPECT_TRUE(matchesScreen(h.screen(), "list-ten-cards"));
 }
@@ -97,12 +97,12 @@ TEST(ListCards, TenCardsFitOnePage) {
 TEST(ListCards, ElevenCardsPageAfterTheTenth) {
   Harness h;
   h.writeFile("MDX.DAT", cardsFile(11));
-  h.terminal.addKeys({"s", "\r", "x"});  // other keys are dropped at the paging prompt
+  h.terminal.type("s\rx");  // other keys are dropped at the paging prompt
   h.run(listCards);
   EXPECT_TRUE(matchesScreen(h.screen(), "list-paging-prompt"));
   Harness next;
   next.writeFile("MDX.DAT", cardsFile(11));
-  next.terminal.addKeys({"s", "\r", "\r"});
+  next.terminal.type("s\r\r");
   next.run(listCards);
   EXPECT_TRUE(matchesScreen(next.screen(), "list-eleventh-card"));
 }
@@ -110,7 +110,7 @@ TEST(ListCards, ElevenCardsPageAfterTheTenth) {
 TEST(ListCards, EscapeAtThePagingPromptGoesBackAtOnce) {
   Harness h;
   h.writeFile("MDX.DAT", cardsFile(25));
-  h.terminal.addKeys({"S", "\r", "\x1b"});
+  h.terminal.type("S\r\x1b");
   ASSERT_TRUE(h.run(listCards));
   EXPECT_FALSE(h.app.channels.isOpen(Channels::kDataFile));
   EXPECT_FALSE(h.app.channels.isOpen(Channels::kReport));
@@ -120,7 +120,7 @@ TEST(ListCards, EscapeAtThePagingPromptGoesBackAtOnce) {
 TEST(ListCards, EmptyFileShowsOnlyTheEnd) {
   Harness h;
   h.writeFile("MDX.DAT", "");
-  h.terminal.addKeys({"S", "\r"});
+  h.terminal.type("S\r");
   h.run(listCards);
   EXPECT_TRUE(matchesScreen(h.screen(), "list-empty"));
 }
@@ -129,7 +129,7 @@ TEST(ListCards, LongNamesAndLargeCreditLinesFollowTheTextRules) {
   Harness h;
   h.writeFile("MDX.DAT", cardLine({std::string(30, 'N'), "A1", "E1", "", "", "", 123456, 0}) +
                              cardLine({"Short", std::string(30, 'a'), "E2", "", "", "", 1, 0}));
-  h.terminal.addKeys({"S", "\r"});
+  h.terminal.type("S\r");
   h.run(listCards);
   EXPECT_TRUE(matchesScreen(h.screen(), "list-long-fields"));
 }
@@ -137,7 +137,7 @@ TEST(ListCards, LongNamesAndLargeCreditLinesFollowTheTextRules) {
 TEST(ListCards, AtMostFiftyCards) {
   PrinterHarness h;
   h.writeFile("MDX.DAT", cardsFile(60));
-  h.terminal.addKeys({"P", "1", "\r", "\r", "\r", "\r"});
+  h.terminal.type("P1\r\r\r\r");
   ASSERT_TRUE(h.run(listCards));
   const std::string printout = h.readFile("lpt1.txt");
   EXPECT_NE(printout.find("Card 50 "), std::string::npos);
@@ -148,7 +148,7 @@ TEST(ListCards, PrintedReportBytes) {
   PrinterHarness h;
   h.writeFile("MDX.DAT",
               cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "", 1234567, 0}));
-  h.terminal.addKeys({"P", "1", "\r", "\r", "\r", "\r"});
+  h.terminal.type("P1\r\r\r\r");
   ASSERT_TRUE(h.run(listCards));
   EXPECT_EQ(h.readFile("lpt1.txt"), expectedPrintout("card-report.txt"));
   EXPECT_TRUE(matchesScreen(h.screen(), "list-printed"));
@@ -160,8 +160,8 @@ TEST(ListCards, PrinterFaultMidReportLosesAndDoublesNothing) {
               cardsFile(3) + cardLine({std::string(30, 'L'), "9", "1/99", "", "", "", 1234567, 0}));
   // The sixth line (the second card) fails twice, then goes through.
   h.os.failNext("write", EIO, 2, "lpt1", 5);
-  h.terminal.addKeys({"P", "1", "\r", "\r"});  // printer 1, the disk prompt
-  h.terminal.type("\r\r\r\r");                 // printer ready, two replies, the closing prompt
+  h.terminal.type("P1\r\r");    // printer 1, the disk prompt
+  h.terminal.type("\r\r\r\r");  // printer ready, two replies, the closing prompt
   ASSERT_TRUE(h.run(listCards));
   EXPECT_EQ(h.readFile("lpt1.txt"), expectedPrintout("card-report.txt"));
   EXPECT_EQ(textAt(h.screen(), 13, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
@@ -171,7 +171,7 @@ TEST(ListCards, PrinterFaultMidReportLosesAndDoublesNothing) {
 TEST(ListCards, MissingDataFileAsksForAnotherName) {
   Harness h;
   h.writeFile("OTHER.DAT", cardsFile(1));
-  h.terminal.addKeys({"S", "\r"});
+  h.terminal.type("S\r");
   h.terminal.type(h.path("OTHER.DAT") + "\r\r");
   ASSERT_TRUE(h.run(listCards));
   EXPECT_EQ(textAt(h.screen(), 6, 1, 6), "Card 1");

@@ -80,8 +80,8 @@ void showNotice(Kit& kit, std::string_view first, std::string_view second) {
   kit.use(Role::kNormal);
 }
 
-bool isYes(const std::string& key) {
-  return key == "Y" || key == "y";
+bool isYes(Key key) {
+  return key.isOneOf("Yy");
 }
 
 // The password screen, until a password that is not empty is typed.

@@ -52,8 +52,7 @@ bool askToTelephone(Kit& kit) {
 // The questions and the letter for one card on the screen.
 void reportCard(App& app, const ReportSetUp& report, const CardRecord& card) {
   Kit& kit = app.kit;
-  const std::string key = askKey(kit, {20, 28, " Report this record Y/N: "});
-  if (key != "Y" && key != "y") return;
+  if (!askKey(kit, {20, 28, " Report this record Y/N: "}).isOneOf("Yy")) return;
   if (report.dialer) {
     askEnter(kit, {20, 23, "    Press ENTER to initiate call :   ", Role::kNotice});
     dialCard(app, *report.dialer, card);

@@ -94,8 +94,8 @@ TEST(ReportLostCards, WalksEveryCardAndPrintsOnlyForTheReportedOnes) {
   h.terminal.type("N");  // A passed over
   h.terminal.type(
       "y\r"
-      "destroyed\r");            // B reported, letter
-  h.terminal.addKeys({"\x1b"});  // C passed over with ESCAPE
+      "destroyed\r");                   // B reported, letter
+  h.terminal.addKeys({keys::kEscape});  // C passed over with ESCAPE
   ASSERT_TRUE(h.run(reportLostCards));
   EXPECT_EQ(h.letters(), 1u);
   const std::string letter = h.readFile("lpt1.txt");

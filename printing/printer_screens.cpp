@@ -52,8 +52,7 @@ ReportTarget openReportChannel(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
   drawQuestion(kit, {11, 20, " Send output to [S]creen or [P]rinter "});
-  const std::string key = kit.waitForKeyIn("SsPp");
-  if (key == "S" || key == "s") {
+  if (kit.waitForKeyIn("SsPp").isOneOf("Ss")) {
     openReportChannelOn(app, "SCRN:");
     askDataDisk(app, DiskPromptColours::kGreyOnBlue);
     return ReportTarget::kScreen;

@@ -47,7 +47,7 @@ void drawQuestion(Kit& kit, const QuestionBox& box) {
   drawTextBox(kit, box.top, box.left, box.text);
 }
 
-std::string askKey(Kit& kit, const QuestionBox& box) {
+Key askKey(Kit& kit, const QuestionBox& box) {
   drawQuestion(kit, box);
   kit.use(Role::kNormal);
   return kit.waitKey();

@@ -48,7 +48,7 @@ struct QuestionBox {
 // Draws the box in its role's colours and leaves them set.
 void drawQuestion(Kit& kit, const QuestionBox& box);
 // Draws the box, goes back to the normal colours and returns the next key.
-std::string askKey(Kit& kit, const QuestionBox& box);
+Key askKey(Kit& kit, const QuestionBox& box);
 // Draws the box, goes back to the normal colours and waits for ENTER.
 void askEnter(Kit& kit, const QuestionBox& box);
 // Draws the box and reads a typed text after the prompt " " right after the question (over its

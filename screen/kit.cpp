@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "screen/keys.h"
 #include "screen/line_editor.h"
 #include "screen/program_exit.h"
 
@@ -11,7 +10,6 @@ namespace talveron {
 namespace {
 
 constexpr int kRepaintIntervalMs = 33;  // about 30 repaints a second during long work
-constexpr int kPollWaitMs = 10;         // an empty poll rests this long instead of spinning
 
 }  // namespace
 
@@ -54,21 +52,13 @@ void Kit::pause(int milliseconds) {
   checkSignal();
 }
 
-std::string Kit::pollKey() {
-  checkSignal();
-  present();
-  std::string key = terminal_.readKey(kPollWaitMs);
-  checkSignal();
-  return key;
-}
-
-std::string Kit::waitKey() {
+Key Kit::waitKey() {
   checkSignal();
   present();
   for (;;) {
-    std::string key = terminal_.readKey(-1);
+    const std::optional<Key> key = terminal_.readKey();
     checkSignal();
-    if (!key.empty()) return key;
+    if (key) return *key;
   }
 }
 
@@ -77,10 +67,10 @@ void Kit::waitForEnter() {
   }
 }
 
-std::string Kit::waitForKeyIn(std::string_view accepted) {
+Key Kit::waitForKeyIn(std::string_view accepted) {
   for (;;) {
-    std::string key = waitKey();
-    if (key.size() == 1 && accepted.find(key[0]) != std::string_view::npos) return key;
+    const Key key = waitKey();
+    if (key.isOneOf(accepted)) return key;
   }
 }
 

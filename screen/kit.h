@@ -8,6 +8,7 @@
 
 #include "clock/clock.h"
 #include "screen/colors.h"
+#include "screen/keys.h"
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 #include "screen/screen_model.h"
@@ -32,7 +33,6 @@ class Kit {
 
   ScreenModel& screen() { return screen_; }
   const ScreenModel& screen() const { return screen_; }
-  Terminal& terminal() { return terminal_; }
 
   // Colours and layout: the colours of a role (with its border rule), or raw numbers.
   void use(Role role);
@@ -55,11 +55,10 @@ class Kit {
   void drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right);
 
   // Keyboard.
-  std::string pollKey();  // at once; the empty text when no key is waiting
-  std::string waitKey();  // the next key, however long it takes (never spins)
-  void waitForEnter();    // drops keys until ENTER
-  // Drops keys until one of the accepted one-character keys comes, and returns it.
-  std::string waitForKeyIn(std::string_view accepted);
+  Key waitKey();        // the next key, however long it takes (never spins)
+  void waitForEnter();  // drops keys until ENTER
+  // Drops keys until an ordinary key with one of the accepted characters comes, and returns it.
+  Key waitForKeyIn(std::string_view accepted);
 
   // Typed entries.
   std::string readLine(std::string_view prompt, Echo echo = Echo::kPlain);

@@ -51,7 +51,8 @@ TEST_F(KitTest, EntryEndingInColumnEightyLeavesNoBlankRow) {
 TEST_F(KitTest, ShorterLineBlanksWhatItNoLongerCovers) {
   kit.moveCursor(5, 1);
   terminal.type("abcdef");
-  terminal.addKeys({"\b", "\b", keys::extended(keys::kHome), keys::extended(keys::kDelete), "\r"});
+  terminal.addKeys({keys::kBackspace, keys::kBackspace, Key::scan(keys::kHome),
+                    Key::scan(keys::kDelete), keys::kEnter});
   EXPECT_EQ(kit.readLine("> "), "bcd");
   EXPECT_EQ(textAt(kit.screen(), 5, 1, 9), "> bcd    ");
 }
@@ -114,7 +115,7 @@ TEST_F(KitTest, EmptyNumberIsZero) {
 }
 
 TEST_F(KitTest, BellForRefusedKeys) {
-  terminal.addKeys({keys::extended(keys::kUp), "a", "\r"});
+  terminal.addKeys({Key::scan(keys::kUp), Key::character('a'), keys::kEnter});
   EXPECT_EQ(kit.readLine(""), "a");
   EXPECT_EQ(terminal.beeps(), 1);
 }
@@ -146,17 +147,25 @@ TEST_F(KitTest, ClockRoundsToTheNearestSecond) {
   }
 }
 
-TEST_F(KitTest, PollKeyGivesTwoCharactersForKeysWithoutOne) {
-  terminal.addKeys({keys::extended(keys::kUp), "7"});
-  const std::string arrow = kit.pollKey();
-  ASSERT_EQ(arrow.size(), 2u);
-  EXPECT_EQ(arrow[0], '\0');
-  EXPECT_EQ(numericValue(arrow), 0);
-  EXPECT_EQ(numericValue(kit.pollKey()), 7);
+TEST_F(KitTest, KeysWithoutACharacterComeAsTheirScanCode) {
+  terminal.addKeys({Key::scan(keys::kUp), Key::character('7')});
+  const Key arrow = kit.waitKey();
+  EXPECT_TRUE(arrow.isScan());
+  EXPECT_EQ(arrow.scanCode(), keys::kUp);
+  EXPECT_EQ(arrow.asCharacter(), '\0');
+  EXPECT_EQ(kit.waitKey(), Key::character('7'));
+}
+
+TEST_F(KitTest, WaitForKeyInDropsKeysUntilAnAcceptedCharacter) {
+  // Scan code 89 is the number of "Y"; "y" is another character.
+  terminal.addKeys({Key::scan('Y'), Key::character('y'), keys::kEnter, Key::character('N'),
+                    Key::character('x')});
+  EXPECT_EQ(kit.waitForKeyIn("YN"), Key::character('N'));
+  EXPECT_EQ(terminal.keysLeft(), 1u);
 }
 
 TEST_F(KitTest, WaitForEnterDropsOtherKeys) {
-  terminal.addKeys({"a", keys::kEscape, "\r", "b"});
+  terminal.type("a\x1b\rb");
   kit.waitForEnter();
   EXPECT_EQ(terminal.keysLeft(), 1u);
 }

@@ -8,11 +8,9 @@ bool LineEditor::isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-LineEditor::Outcome LineEditor::apply(std::string_view key) {
-  if (key.empty()) return Outcome::kEdited;
-  if (keys::isExtended(key)) return applyExtended(static_cast<unsigned char>(key[1]));
-  if (key.size() != 1) return Outcome::kBell;
-  const char c = key[0];
+LineEditor::Outcome LineEditor::apply(Key key) {
+  if (key.isScan()) return applyScan(key.scanCode());
+  const char c = key.asCharacter();
   switch (c) {
     case '\r':
       return Outcome::kEnter;
@@ -34,7 +32,7 @@ LineEditor::Outcome LineEditor::apply(std::string_view key) {
   }
 }
 
-LineEditor::Outcome LineEditor::applyExtended(unsigned char scan) {
+LineEditor::Outcome LineEditor::applyScan(uint8_t scan) {
   switch (scan) {
     case keys::kInsert:
       inserting_ = !inserting_;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/keys.h"
+
 namespace talveron {
 
 class LineEditor {
@@ -21,14 +23,14 @@ class LineEditor {
   // Characters that may not be typed into this entry; such a key sounds the bell.
   void refuse(std::string_view characters) { refused_ = characters; }
 
-  Outcome apply(std::string_view key);
+  Outcome apply(Key key);
 
   const std::string& text() const { return text_; }
   size_t position() const { return position_; }
   bool inserting() const { return inserting_; }
 
  private:
-  Outcome applyExtended(unsigned char scan);
+  Outcome applyScan(uint8_t scan);
   Outcome type(char character);
   Outcome insertTab();
   static bool isWordCharacter(char c);

@@ -10,30 +10,35 @@
 namespace talveron {
 namespace {
 
-using keys::extended;
+// One step of a case: a key, or a text typed character by character.
+struct Step {
+  Step(Key key) : keys{key} {}
+  Step(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c) keys.push_back(Key::character(*c));
+  }
+  std::vector<Key> keys;
+};
 
-// Feeds keys; a key text longer than one character that does not start with "\0" is typed
-// character by character.
-LineEditor edit(const std::vector<std::string>& sequence) {
+LineEditor edit(const std::vector<Step>& steps) {
   LineEditor editor;
-  for (const std::string& key : sequence) {
-    if (keys::isExtended(key) || key.size() <= 1) {
-      editor.apply(key);
-    } else {
-      for (const char c : key) editor.apply(std::string(1, c));
-    }
+  for (const Step& step : steps) {
+    for (const Key key : step.keys) editor.apply(key);
   }
   return editor;
 }
 
+Key scan(keys::Scan code) {
+  return Key::scan(code);
+}
+
 TEST(LineEditor, EditingKeys) {
-  const std::string left = extended(keys::kLeft), right = extended(keys::kRight);
-  const std::string home = extended(keys::kHome), end = extended(keys::kEnd);
-  const std::string ins = extended(keys::kInsert), del = extended(keys::kDelete);
-  const std::string wordLeft = extended(keys::kCtrlLeft), wordRight = extended(keys::kCtrlRight);
-  const std::string eraseToEnd = extended(keys::kCtrlEnd);
+  const Key left = scan(keys::kLeft), right = scan(keys::kRight);
+  const Key home = scan(keys::kHome), end = scan(keys::kEnd);
+  const Key ins = scan(keys::kInsert), del = scan(keys::kDelete);
+  const Key wordLeft = scan(keys::kCtrlLeft), wordRight = scan(keys::kCtrlRight);
+  const Key eraseToEnd = scan(keys::kCtrlEnd);
   const struct {
-    std::vector<std::string> keys;
+    std::vector<Step> keys;
     const char* text;
     size_t position;
   } cases[] = {
@@ -69,37 +74,39 @@ TEST(LineEditor, EditingKeys) {
 
 TEST(LineEditor, OutcomesOfKeys) {
   LineEditor editor;
-  EXPECT_EQ(editor.apply("\r"), LineEditor::Outcome::kEnter);
-  EXPECT_EQ(editor.apply("\x03"), LineEditor::Outcome::kBreak);
-  EXPECT_EQ(editor.apply(extended(keys::kUp)), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply(extended(keys::kDown)), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply(extended(keys::kF1)), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply("\x01"), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply("\xE9"), LineEditor::Outcome::kEdited);  // a code page 437 letter
+  EXPECT_EQ(editor.apply(keys::kEnter), LineEditor::Outcome::kEnter);
+  EXPECT_EQ(editor.apply(keys::kCtrlC), LineEditor::Outcome::kBreak);
+  EXPECT_EQ(editor.apply(scan(keys::kUp)), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(scan(keys::kDown)), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(scan(keys::kF1)), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(Key::character('\x01')), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(Key::character('\xE9')),
+            LineEditor::Outcome::kEdited);  // a code page 437 letter
   EXPECT_EQ(editor.text(), "\xE9");
 }
 
 TEST(LineEditor, RefusedCharactersSoundTheBell) {
   LineEditor editor;
   editor.refuse("\"\x1a");
-  EXPECT_EQ(editor.apply("a"), LineEditor::Outcome::kEdited);
-  EXPECT_EQ(editor.apply("\""), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply("\x1a"), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply("b"), LineEditor::Outcome::kEdited);
+  EXPECT_EQ(editor.apply(Key::character('a')), LineEditor::Outcome::kEdited);
+  EXPECT_EQ(editor.apply(Key::character('"')), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(Key::character('\x1a')), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(Key::character('b')), LineEditor::Outcome::kEdited);
   EXPECT_EQ(editor.text(), "ab");
 }
 
 TEST(LineEditor, HoldsAtMost255Characters) {
   LineEditor editor;
-  for (int i = 0; i < 255; ++i) ASSERT_EQ(editor.apply("x"), LineEditor::Outcome::kEdited);
-  EXPECT_EQ(editor.apply("y"), LineEditor::Outcome::kBell);
+  for (int i = 0; i < 255; ++i)
+    ASSERT_EQ(editor.apply(Key::character('x')), LineEditor::Outcome::kEdited);
+  EXPECT_EQ(editor.apply(Key::character('y')), LineEditor::Outcome::kBell);
   EXPECT_EQ(editor.text(), std::string(255, 'x'));
   // Overwriting inside a full line is still allowed; inserting or a Tab is not.
-  editor.apply(extended(keys::kHome));
-  EXPECT_EQ(editor.apply("y"), LineEditor::Outcome::kEdited);
-  editor.apply(extended(keys::kInsert));
-  EXPECT_EQ(editor.apply("z"), LineEditor::Outcome::kBell);
-  EXPECT_EQ(editor.apply("\t"), LineEditor::Outcome::kBell);
+  editor.apply(scan(keys::kHome));
+  EXPECT_EQ(editor.apply(Key::character('y')), LineEditor::Outcome::kEdited);
+  editor.apply(scan(keys::kInsert));
+  EXPECT_EQ(editor.apply(Key::character('z')), LineEditor::Outcome::kBell);
+  EXPECT_EQ(editor.apply(Key::character('\t')), LineEditor::Outcome::kBell);
   EXPECT_EQ(editor.text(), "y" + std::string(254, 'x'));
 }
 

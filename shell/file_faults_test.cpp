@@ -117,10 +117,10 @@ Outcome runOperation(const Operation& operation, int failing, int error, bool fo
   h.kit.setColors(kYellow, kBlack, kBlack);
   h.terminal.type(operation.keys);
   Outcome run;
-  h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<std::string> {
+  h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
     if (!messageAtCursor(screen)) return std::nullopt;
     if (++run.messages > patience) h.terminal.raiseSignal(SIGTERM);
-    return "\r";
+    return keys::kEnter;
   });
   if (failing >= 0) h.os.failAt(failing, error, forever);
   try {

@@ -25,7 +25,7 @@ int main() {
   int status = 0;
   int signal = 0;
   std::string report;
-  {
+  try {
     NcursesTerminal terminal;
     Os os;
     Clock clock;
@@ -39,10 +39,11 @@ int main() {
       kit.present();
     } catch (const TerminationRequest& request) {
       signal = request.signal;
-    } catch (const FatalError& fatal) {
-      report = fatal.report;
-      status = 1;
     }
+  } catch (const FatalError& fatal) {
+    // Caught outside the block, so the terminal has been given back by now (or never taken).
+    report = fatal.report;
+    status = 1;
   }
   if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
   if (signal != 0) {

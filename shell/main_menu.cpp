@@ -44,7 +44,9 @@ void showMainMenu(Kit& kit) {
 
 int readMenuChoice(Kit& kit) {
   for (;;) {
-    const float choice = numericValue(kit.waitKey());
+    // The menu takes the number a key's character starts; a key without one gives 0.
+    const char character = kit.waitKey().asCharacter();
+    const float choice = numericValue(std::string_view(&character, 1));
     if (choice >= 1 && choice <= 8) return static_cast<int>(choice);
     kit.beep();
   }

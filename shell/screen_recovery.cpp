@@ -11,7 +11,7 @@ namespace {
 void waitForTheOtherProgram(Kit& kit, const DeviceError& error) {
   kit.writeLine(fileInUseMessage(error.target));
   for (;;) {
-    const std::string key = kit.waitKey();
+    const Key key = kit.waitKey();
     if (key == keys::kEnter) return;
     if (key == keys::kEscape) throw OperationAbandoned{};
     kit.beep();

@@ -22,7 +22,8 @@ using testing::textAt;
 
 TEST(TitleScreen, OpensFromTheMiddleAndWaitsForTheSpaceBar) {
   Harness h;
-  h.terminal.addKeys({"\r", keys::kEscape, "a", keys::extended(keys::kF1), " ", "x"});
+  h.terminal.addKeys({keys::kEnter, keys::kEscape, Key::character('a'), Key::scan(keys::kF1),
+                      keys::kSpace, Key::character('x')});
   h.run([](App& app) { showTitle(app.kit); });
   EXPECT_EQ(h.terminal.keysLeft(), 1u);  // only the space bar went on
   EXPECT_TRUE(matchesScreen(h.screen(), "title"));
@@ -94,8 +95,9 @@ TEST(MainMenu, DrawsTheBoxAndWaitsBelowIt) {
 
 TEST(MainMenu, OnlyTheKeysOneToEightPassEveryOtherKeyBeeps) {
   Harness h;
-  h.terminal.addKeys({"9", "0", "a", keys::kEscape, keys::kEnter, keys::extended(keys::kUp),
-                      keys::extended(keys::kF1), "5"});
+  h.terminal.type("90a");
+  h.terminal.addKeys({keys::kEscape, keys::kEnter, Key::scan(keys::kUp), Key::scan(keys::kF1)});
+  h.terminal.type("5");
   EXPECT_EQ(readMenuChoice(h.kit), 5);
   EXPECT_EQ(h.terminal.beeps(), 7);
 }
@@ -104,14 +106,14 @@ TEST(MainMenu, KeysOutsideTheMenuLeaveItAsItWas) {
   Harness h;
   showMainMenu(h.kit);
   const std::string before = testing::renderScreen(h.screen());
-  h.terminal.addKeys({"9", "x"});
+  h.terminal.type("9x");
   h.run([](App& app) { readMenuChoice(app.kit); });
   EXPECT_EQ(testing::renderScreen(h.screen()), before);
 }
 
 TEST(MainMenu, ExitLeavesAWhiteOnBlackScreenAndStatusZero) {
   Harness h;
-  h.terminal.addKeys({"8"});
+  h.terminal.type("8");
   try {
     runMainMenu(h.app);
     FAIL() << "the menu returned";
@@ -149,12 +151,12 @@ TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
     Harness other;
     if (c.lockedElsewhere) other.app.recovery.locks().lock(other.os, h.path("MDX.DAT"), false);
     h.kit.setColors(kWhite, kBlue, kRed);
-    h.terminal.addKeys({c.choice});
+    h.terminal.type(c.choice);
     h.terminal.type(c.keys);
     // The menu is on the screen for the choice's key and for the wait after the choice, never
     // for a key meant for the choice.
     int keysAtTheMenu = 0;
-    h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<std::string> {
+    h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
       if (textAt(screen, 3, 34, 12) == "*** MENU ***") ++keysAtTheMenu;
       return std::nullopt;
     });

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screen/boxes.h"
+#include "screen/keys.h"
 
 namespace talveron {
 namespace {
@@ -35,7 +36,7 @@ void showTitle(Kit& kit) {
   kit.clearScreen();
   drawFrame(kit, 5, 12, 54, 19);
   for (const TitleLine& line : kTitleLines) revealLine(kit, line.text, line.row);
-  while (kit.waitKey() != " ") {
+  while (kit.waitKey() != keys::kSpace) {
   }
 }
 

@@ -9,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -27,17 +26,11 @@
 
 #include "screen/cp437.h"
 #include "screen/keys.h"
+#include "screen/program_exit.h"
 #include "terminal/signals.h"
 
 namespace talveron {
 namespace {
-
-// The terminal's own clock for its key time-outs.
-int64_t nowMs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
 
@@ -396,8 +389,8 @@ struct NcursesTerminal::State {
     wrefresh(stdscr);
   }
 
-  // The kit's key text for what get_wch returned, or nothing when the key is dropped.
-  std::optional<std::string> translate(int kind, wint_t value) {
+  // The kit's key for what get_wch returned, or nothing when the key is dropped.
+  std::optional<Key> translate(int kind, wint_t value) {
     if (kind == KEY_CODE_YES) return translateKeyCode(static_cast<int>(value));
     switch (value) {
       case L'\r':
@@ -407,11 +400,11 @@ struct NcursesTerminal::State {
       case 127:
         return keys::kBackspace;
       case 0:
-        return std::string{'\0', '\3'};  // Ctrl+@, as the PC keyboard gives it
+        return Key::scan(keys::kCtrlAt);  // as the PC keyboard gives it
       default:
         break;
     }
-    if (value < 32) return std::string(1, static_cast<char>(value));
+    if (value < 32) return Key::character(static_cast<char>(value));
     // A character code page 437 lacks (-1) is refused with the bell. So is one that looks like
     // the glyph of a control byte: kept as that byte it would act as a control key.
     const int byte = byteOf(static_cast<char32_t>(value));
@@ -419,15 +412,15 @@ struct NcursesTerminal::State {
       ::beep();
       return std::nullopt;
     }
-    return std::string(1, static_cast<char>(byte));
+    return Key::character(static_cast<char>(byte));
   }
 
-  std::optional<std::string> translateKeyCode(int code) {
-    if (code == ctrlLeft) return keys::extended(keys::kCtrlLeft);
-    if (code == ctrlRight) return keys::extended(keys::kCtrlRight);
-    if (code == ctrlEnd) return keys::extended(keys::kCtrlEnd);
+  std::optional<Key> translateKeyCode(int code) {
+    if (code == ctrlLeft) return Key::scan(keys::kCtrlLeft);
+    if (code == ctrlRight) return Key::scan(keys::kCtrlRight);
+    if (code == ctrlEnd) return Key::scan(keys::kCtrlEnd);
     if (code >= KEY_F(1) && code <= KEY_F(10)) {
-      return keys::extended(static_cast<keys::Scan>(keys::kF1 + (code - KEY_F(1))));
+      return Key::scan(static_cast<keys::Scan>(keys::kF1 + (code - KEY_F(1))));
     }
     switch (code) {
       case KEY_ENTER:
@@ -435,40 +428,40 @@ struct NcursesTerminal::State {
       case KEY_BACKSPACE:
         return keys::kBackspace;
       case KEY_UP:
-        return keys::extended(keys::kUp);
+        return Key::scan(keys::kUp);
       case KEY_DOWN:
-        return keys::extended(keys::kDown);
+        return Key::scan(keys::kDown);
       case KEY_LEFT:
-        return keys::extended(keys::kLeft);
+        return Key::scan(keys::kLeft);
       case KEY_RIGHT:
-        return keys::extended(keys::kRight);
+        return Key::scan(keys::kRight);
       case KEY_HOME:
       case KEY_A1:
       case KEY_FIND:  // the VT220's Find and Select keys sit where Home and End are now
-        return keys::extended(keys::kHome);
+        return Key::scan(keys::kHome);
       case KEY_END:
       case KEY_C1:
       case KEY_SELECT:
-        return keys::extended(keys::kEnd);
+        return Key::scan(keys::kEnd);
       case KEY_PPAGE:
       case KEY_A3:
-        return keys::extended(keys::kPageUp);
+        return Key::scan(keys::kPageUp);
       case KEY_NPAGE:
       case KEY_C3:
-        return keys::extended(keys::kPageDown);
+        return Key::scan(keys::kPageDown);
       case KEY_IC:
-        return keys::extended(keys::kInsert);
+        return Key::scan(keys::kInsert);
       case KEY_DC:
-        return keys::extended(keys::kDelete);
+        return Key::scan(keys::kDelete);
       // Keys the screens never name still count as "any key": their PC scan codes.
       case KEY_B2:
-        return std::string{'\0', '\x4C'};
+        return Key::scan(keys::kKeypadCentre);
       case KEY_BTAB:
-        return std::string{'\0', '\x0F'};
+        return Key::scan(keys::kShiftTab);
       case KEY_F(11):
-        return std::string{'\0', '\x85'};
+        return Key::scan(keys::kF11);
       case KEY_F(12):
-        return std::string{'\0', '\x86'};
+        return Key::scan(keys::kF12);
       case KEY_RESIZE:
         paint();
         return std::nullopt;
@@ -487,9 +480,8 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     const char* term = std::getenv("TERM");
-    std::fprintf(stderr, "talveron: cannot use this terminal (TERM=%s)\n",
-                 term != nullptr ? term : "");
-    std::exit(1);
+    throw FatalError{std::string("talveron: cannot use this terminal (TERM=") +
+                     (term != nullptr ? term : "") + ")"};
   }
   raw();  // Ctrl+C arrives as character 3; termination signals come from outside only
   noecho();
@@ -527,9 +519,8 @@ void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
   s.paint();
 }
 
-std::string NcursesTerminal::readKey(int timeoutMs) {
+std::optional<Key> NcursesTerminal::readKey() {
   State& s = *state_;
-  const int64_t deadline = timeoutMs < 0 ? -1 : nowMs() + timeoutMs;
   // SIGWINCH stays blocked while input is looked at and is let in only inside ppoll, so a
   // resize that comes between the look and the wait still wakes the wait.
   sigset_t winch;
@@ -537,7 +528,7 @@ std::string NcursesTerminal::readKey(int timeoutMs) {
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &winch, &outside);
-  std::string key;
+  std::optional<Key> key;
   for (;;) {
     if (pendingTerminationSignal() != 0) break;
     // ncurses may hold input it has read already, which poll() cannot see: ask it first.
@@ -545,22 +536,13 @@ std::string NcursesTerminal::readKey(int timeoutMs) {
     const int kind = wget_wch(stdscr, &value);
     if (kind != ERR) {
       s.emptyWakeups = 0;
-      if (std::optional<std::string> translated = s.translate(kind, value)) {
-        key = std::move(*translated);
-        break;
-      }
+      key = s.translate(kind, value);
+      if (key) break;
       continue;
     }
-    struct timespec wait {};
-    if (deadline >= 0) {
-      const int64_t remaining = deadline - nowMs();
-      if (remaining <= 0) break;
-      wait.tv_sec = static_cast<time_t>(remaining / 1000);
-      wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
-    }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminationSignalFd(), POLLIN, 0}};
-    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, deadline >= 0 ? &wait : nullptr, &outside);
-    if (ready <= 0) continue;  // a signal (EINTR) or the time ran out: the loop checks both
+    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, nullptr, &outside);
+    if (ready <= 0) continue;  // a signal (EINTR): the loop checks for one
     const bool gone =
         (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
         ((fds[0].revents & POLLIN) != 0 && ++s.emptyWakeups >= kEmptyWakeupsForHangup);

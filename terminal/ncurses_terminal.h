@@ -1,5 +1,5 @@
 // The terminal backend on ncursesw: paints the screen model (only the cells that changed), shows
-// code page 437 bytes as their glyphs, and turns key presses into the kit's key texts.
+// code page 437 bytes as their glyphs, and turns key presses into the kit's keys.
 #pragma once
 
 #include <memory>
@@ -10,11 +10,12 @@ namespace talveron {
 
 class NcursesTerminal : public Terminal {
  public:
+  // Throws FatalError when the terminal cannot be used (no terminal, an unknown TERM).
   NcursesTerminal();
   ~NcursesTerminal() override;  // gives the terminal back as it was
 
   void present(const ScreenModel& screen, bool cursorVisible) override;
-  std::string readKey(int timeoutMs) override;
+  std::optional<Key> readKey() override;
   void beep() override;
   int pendingSignal() override;
 

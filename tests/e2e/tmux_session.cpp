@@ -181,6 +181,12 @@ std::vector<std::vector<PaneCell>> TmuxSession::cells() {
         i = end + 1;
         continue;
       }
+      // Shift Out and Shift In bracket the cells of the line-drawing set.
+      if (line[i] == '\x0e' || line[i] == '\x0f') {
+        pen.lineDrawing = line[i] == '\x0e';
+        ++i;
+        continue;
+      }
       const unsigned char c = static_cast<unsigned char>(line[i]);
       const size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
       PaneCell cell = pen;
@@ -212,6 +218,27 @@ bool TmuxSession::waitForText(const std::string& text, int row, std::chrono::mil
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } while (std::chrono::steady_clock::now() < deadline);
   return false;
+}
+
+std::pair<int, int> TmuxSession::cursor() {
+  std::istringstream in(tmux("display-message -p -t 0 '#{cursor_y} #{cursor_x}'"));
+  int row = -1;
+  int column = -1;
+  in >> row >> column;
+  return {row + 1, column + 1};
+}
+
+bool TmuxSession::waitForCursor(int row, int column, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (cursor() == std::pair{row, column}) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+void TmuxSession::resize(int columns, int rows) {
+  tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
 int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {

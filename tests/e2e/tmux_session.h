@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace talveron::e2e {
@@ -14,6 +15,9 @@ struct PaneCell {
   std::string glyph = " ";  // UTF-8
   int foreground = 7;       // PC palette numbers
   int background = 0;
+  // Drawn from the terminal's line-drawing set; the glyph is then the set's letter ("q" for a
+  // horizontal line), which the terminal shows as a line.
+  bool lineDrawing = false;
 };
 
 struct SessionOptions {
@@ -41,6 +45,14 @@ class TmuxSession {
   std::vector<std::string> rows();
   // Every cell with its colours.
   std::vector<std::vector<PaneCell>> cells();
+
+  // The cursor as a 1-based row and column.
+  std::pair<int, int> cursor();
+  // Waits until the cursor is at the 1-based row and column.
+  bool waitForCursor(int row, int column,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Gives the window a new size, as a person dragging its edge would.
+  void resize(int columns, int rows);
 
   // Waits until the text is on the screen (anywhere, or on the row when row > 0).
   bool waitForText(const std::string& text, int row = 0,

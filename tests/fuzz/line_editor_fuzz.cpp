@@ -36,6 +36,8 @@
 namespace {
 
 using talveron::Echo;
+using talveron::FakeClock;
+using talveron::Key;
 using talveron::Kit;
 using talveron::LineEditor;
 using talveron::ScreenModel;
@@ -75,7 +77,7 @@ struct Setup {
   int row = 1;
   int column = 1;
   std::string prompt;
-  std::vector<std::string> keys;
+  std::vector<Key> keys;
 };
 
 Setup decode(const uint8_t* data, size_t size) {
@@ -96,14 +98,14 @@ Setup decode(const uint8_t* data, size_t size) {
   for (size_t i = kHeaderSize; i < size; ++i) {
     const uint8_t byte = data[i];
     if (byte != 0) {
-      setup.keys.emplace_back(1, static_cast<char>(byte));
+      setup.keys.push_back(Key::character(static_cast<char>(byte)));
     } else if (i + 1 == size) {
-      setup.keys.emplace_back(1, '\0');
+      setup.keys.push_back(Key::character('\0'));
     } else {
       const uint8_t code = data[++i];
       const auto scan =
           code < 128 ? kScans[code % std::size(kScans)] : static_cast<keys::Scan>(code);
-      setup.keys.push_back(keys::extended(scan));
+      setup.keys.push_back(Key::scan(scan));
     }
   }
   return setup;
@@ -115,7 +117,7 @@ Entry entryAt(const Setup& setup, size_t index) {
 }
 
 // What each editing key must have done to the line, whatever came before it.
-void checkKeyEffect(const std::string& key, LineEditor::Outcome outcome, const std::string& before,
+void checkKeyEffect(Key key, LineEditor::Outcome outcome, const std::string& before,
                     size_t positionBefore, const LineEditor& editor) {
   const std::string& text = editor.text();
   const size_t position = editor.position();
@@ -123,8 +125,8 @@ void checkKeyEffect(const std::string& key, LineEditor::Outcome outcome, const s
     require(text == before && position == positionBefore, "a refused key changed the line");
     return;
   }
-  if (keys::isExtended(key)) {
-    switch (static_cast<unsigned char>(key[1])) {
+  if (key.isScan()) {
+    switch (key.scanCode()) {
       case keys::kHome:
         require(position == 0 && text == before, "Home did not go to the start");
         break;
@@ -146,7 +148,7 @@ void checkKeyEffect(const std::string& key, LineEditor::Outcome outcome, const s
     }
     return;
   }
-  switch (key[0]) {
+  switch (key.asCharacter()) {
     case '\b':
       require(positionBefore == 0
                   ? text == before && position == 0
@@ -165,7 +167,7 @@ void checkKeyEffect(const std::string& key, LineEditor::Outcome outcome, const s
               "Tab did not insert spaces up to a multiple of 8");
       break;
     default:
-      require(position == positionBefore + 1 && text[positionBefore] == key[0],
+      require(position == positionBefore + 1 && text[positionBefore] == key.asCharacter(),
               "a typed character is not at the cursor");
       break;
   }
@@ -190,7 +192,7 @@ Expected expect(const Setup& setup) {
   };
   startEntry();
   for (size_t i = 0; i < setup.keys.size(); ++i) {
-    const std::string& key = setup.keys[i];
+    const Key key = setup.keys[i];
     const std::string before = editor.text();
     const size_t positionBefore = editor.position();
     const LineEditor::Outcome outcome = editor.apply(key);
@@ -269,7 +271,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Expected expected = expect(setup);
 
   CheckingTerminal terminal;
-  for (const std::string& key : setup.keys) terminal.addKeys({key});
+  for (const Key key : setup.keys) terminal.addKeys({key});
   terminal.maskedOnly = setup.echo == Echo::kMasked && setup.first == Entry::kLine && !setup.rotate;
   FakeClock clock;
   Kit kit(terminal, clock);

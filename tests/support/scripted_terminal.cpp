@@ -2,12 +2,12 @@
 
 namespace talveron {
 
-void ScriptedTerminal::addKeys(std::initializer_list<std::string> keys) {
+void ScriptedTerminal::addKeys(std::initializer_list<Key> keys) {
   keys_.insert(keys_.end(), keys.begin(), keys.end());
 }
 
 void ScriptedTerminal::type(std::string_view text) {
-  for (const char c : text) keys_.emplace_back(1, c);
+  for (const char c : text) keys_.push_back(Key::character(c));
 }
 
 void FakeClock::sleepMs(int milliseconds) {
@@ -16,12 +16,12 @@ void FakeClock::sleepMs(int milliseconds) {
   if (++pauses_ == stopAtPause_) throw ScriptExhausted{};
 }
 
-std::string ScriptedTerminal::readKey(int) {
+std::optional<Key> ScriptedTerminal::readKey() {
   if (replier_ && lastScreen_ != nullptr) {
-    if (std::optional<std::string> reply = replier_(*lastScreen_)) return *reply;
+    if (std::optional<Key> reply = replier_(*lastScreen_)) return reply;
   }
   if (keys_.empty()) throw ScriptExhausted{};
-  std::string key = std::move(keys_.front());
+  const Key key = keys_.front();
   keys_.pop_front();
   return key;
 }

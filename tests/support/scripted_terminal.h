@@ -7,8 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "clock/clock.h"
 #include "screen/terminal.h"
@@ -21,15 +20,15 @@ class ScriptedTerminal : public Terminal {
  public:
   ScriptedTerminal() = default;
 
-  // Each text is one key ("\r", "a", keys::extended(keys::kLeft)).
-  void addKeys(std::initializer_list<std::string> keys);
+  // Keys in order (keys::kEnter, Key::character('a'), Key::scan(keys::kLeft)).
+  void addKeys(std::initializer_list<Key> keys);
   // Each character of the text is one key; "\r" included.
   void type(std::string_view text);
   size_t keysLeft() const { return keys_.size(); }
 
   // Asked before every scripted key with the screen as last painted: a key it returns is given
   // instead, and the script waits (a test answering every message as it comes).
-  void replyWhen(std::function<std::optional<std::string>(const ScreenModel&)> replier) {
+  void replyWhen(std::function<std::optional<Key>(const ScreenModel&)> replier) {
     replier_ = std::move(replier);
   }
 
@@ -37,7 +36,7 @@ class ScriptedTerminal : public Terminal {
     ++presents_;
     lastScreen_ = &screen;
   }
-  std::string readKey(int timeoutMs) override;
+  std::optional<Key> readKey() override;
   void beep() override { ++beeps_; }
   int pendingSignal() override { return signal_; }
 
@@ -46,8 +45,8 @@ class ScriptedTerminal : public Terminal {
   int presents() const { return presents_; }
 
  private:
-  std::deque<std::string> keys_;
-  std::function<std::optional<std::string>(const ScreenModel&)> replier_;
+  std::deque<Key> keys_;
+  std::function<std::optional<Key>(const ScreenModel&)> replier_;
   const ScreenModel* lastScreen_ = nullptr;
   int beeps_ = 0;
   int presents_ = 0;
