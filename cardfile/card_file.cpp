@@ -1,5 +1,7 @@
 #include "cardfile/card_file.h"
 
+#include <optional>
+
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "io/data_path.h"
@@ -92,6 +94,11 @@ void closeAllChannels(App& app) {
 
 void appendNewCards(App& app) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
+  // Going back at a failure now would lose what was typed: the user is asked first.
+  const bool typed = !isEndMarker(app.cards[1].name);
+  const std::optional<Recovery::Stake> stake =
+      typed ? std::optional<Recovery::Stake>(std::in_place, app.recovery, "the cards typed")
+            : std::nullopt;
   openCardFile(app, CardFileMode::kAppend);
   for (int slot = 1; slot <= kMaxCards; ++slot) {
     if (isEndMarker(app.cards[slot].name)) break;

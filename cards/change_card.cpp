@@ -138,9 +138,12 @@ void changeCard(App& app) {
   const CardRecord found = app.cards[slot];
   const CardRecord edited = editCard(app, found);
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
-  openCardFile(app, CardFileMode::kAppend);
-  writeCard(app, edited);
-  closeAllChannels(app);
+  {
+    const Recovery::Stake stake(app.recovery, "the changes typed");
+    openCardFile(app, CardFileMode::kAppend);
+    writeCard(app, edited);
+    closeAllChannels(app);
+  }
   drawQuestion(kit, {11, 23, "     Delete Old Record Y/N:      "});
   if (kit.waitForKeyIn("YyNn").isOneOf("Nn")) return;
   kit.use(Role::kNormal);

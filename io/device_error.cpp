@@ -65,7 +65,7 @@ int fileErrorCode(int systemError) {
 
 DeviceError systemFailure(DeviceKind kind, std::string_view operation, std::string_view target,
                           int systemError) {
-  DeviceError error{0, std::string(operation), std::string(target), systemError};
+  DeviceError error{0, std::string(operation), std::string(target), systemError, ""};
   switch (kind) {
     case DeviceKind::kFile:
       error.code = fileErrorCode(systemError);
@@ -93,6 +93,13 @@ std::optional<RecoveryMessage> recoveryMessage(int code) {
     if (entry.code == code) return entry.message;
   }
   return std::nullopt;
+}
+
+std::string failureReason(const DeviceError& error) {
+  if (!error.reason.empty()) return error.reason;
+  if (error.systemError != 0) return std::strerror(error.systemError);
+  if (error.code == kDeviceTimeout) return "the device did not answer";
+  return "the " + error.operation + " of " + error.target + " failed";
 }
 
 std::string fileInUseMessage(std::string_view file) {

@@ -16,6 +16,7 @@ struct DeviceError {
   std::string operation;  // "open", "write", "rename", ...
   std::string target;     // the file or device
   int systemError = 0;    // errno, 0 when the failure was not a system call's
+  std::string reason;     // why, in words, where no system error says it (a print command's)
 };
 
 // Codes the recovery meets with a message.
@@ -47,6 +48,10 @@ struct RecoveryMessage {
 
 // The message of a handled code, or nothing for a code that ends the program.
 std::optional<RecoveryMessage> recoveryMessage(int code);
+
+// Why a step failed, in a few words for the user: the reason given, or the system's text for
+// the error.
+std::string failureReason(const DeviceError& error);
 
 // The message for a file that another TALVERON is using.
 std::string fileInUseMessage(std::string_view file);

@@ -38,7 +38,7 @@ void FileLocks::lock(Os& os, const std::string& path, bool create) {
       const int error = errno;
       os.close(fd);
       if (error == EWOULDBLOCK) {
-        throw DeviceError{kFileInUse, "lock", path, error};
+        throw DeviceError{kFileInUse, "lock", path, error, ""};
       }
       // A file system without locks: there is no other program to keep out.
       if (error == ENOLCK || error == EOPNOTSUPP) return;

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -106,15 +107,23 @@ int Os::unlink(const std::string& path) {
   return ::unlink(path.c_str());
 }
 
-int Os::runWithInput(const std::string& command, std::string_view input) {
+int Os::runWithInput(const std::string& command, std::string_view input,
+                     std::string* firstErrorLine) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) < 0) return -1;
+  // The command's error output goes to a file in memory, read once it has ended: a pipe could
+  // fill up while the printout is still being written to it.
+  const int errors = ::memfd_create("talveron-print-errors", MFD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[0], STDIN_FILENO);
   // The command's output must not land on the program's screen.
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (errors >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t defaults;
@@ -131,6 +140,7 @@ int Os::runWithInput(const std::string& command, std::string_view input) {
   ::close(pipeFds[0]);
   if (spawned != 0) {
     ::close(pipeFds[1]);
+    if (errors >= 0) ::close(errors);
     errno = spawned;
     return -1;
   }
@@ -149,7 +159,19 @@ int Os::runWithInput(const std::string& command, std::string_view input) {
   ::sigaction(SIGPIPE, &previous, nullptr);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+    if (errno != EINTR) {
+      if (errors >= 0) ::close(errors);
+      return -1;
+    }
+  }
+  if (errors >= 0) {
+    char text[512];
+    const ssize_t n = ::pread(errors, text, sizeof text, 0);
+    if (firstErrorLine != nullptr && n > 0) {
+      const std::string_view written(text, static_cast<size_t>(n));
+      *firstErrorLine = std::string(written.substr(0, written.find('\n')));
+    }
+    ::close(errors);
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }

@@ -34,8 +34,10 @@ class Os {
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
-  // or -1 with errno set when it could not be run.
-  virtual int runWithInput(const std::string& command, std::string_view input);
+  // or -1 with errno set when it could not be run. The command's output never reaches the
+  // screen; the first line it wrote on its standard error goes to `firstErrorLine`.
+  virtual int runWithInput(const std::string& command, std::string_view input,
+                           std::string* firstErrorLine);
 
   // Serial lines. A device without modem-status lines (a pseudo-terminal) fails the two
   // modem-line calls with ENOTTY or EINVAL.

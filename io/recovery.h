@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/device_error.h"
 #include "io/file_lock.h"
@@ -23,7 +24,8 @@ class FailureHandler {
   virtual ~FailureHandler() = default;
   // Returns once the step may be tried again: with a file name to use instead (a reply to a
   // NEW FILE NAME message), or with nothing for the same one. Throws to give up.
-  virtual std::optional<std::string> meet(const DeviceError& error) = 0;
+  // `atStake` says what giving up would lose ("" when nothing: the files stay as they were).
+  virtual std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) = 0;
 };
 
 class Recovery {
@@ -31,7 +33,24 @@ class Recovery {
   explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
   // Meets one failure through the handler.
-  std::optional<std::string> recover(const DeviceError& error) { return handler_.meet(error); }
+  std::optional<std::string> recover(const DeviceError& error) {
+    return handler_.meet(error, atStake_);
+  }
+
+  // While one lives, giving up at a failure would lose what it names (cards typed in this run),
+  // so the user is asked first.
+  class Stake {
+   public:
+    Stake(Recovery& recovery, std::string what) : recovery_(recovery) {
+      recovery_.atStake_ = std::move(what);
+    }
+    Stake(const Stake&) = delete;
+    Stake& operator=(const Stake&) = delete;
+    ~Stake() { recovery_.atStake_.clear(); }
+
+   private:
+    Recovery& recovery_;
+  };
 
   // Runs a step until it succeeds.
   template <class Step>
@@ -73,6 +92,7 @@ class Recovery {
 
  private:
   FailureHandler& handler_;
+  std::string atStake_;
   std::map<std::string, std::string> renamed_;
   FileLocks locks_;
 };

@@ -19,7 +19,7 @@ constexpr int kLinePollMs = 10;
 }
 
 [[noreturn]] void timeOut(std::string_view operation, const std::string& device) {
-  throw DeviceError{kDeviceTimeout, std::string(operation), device, 0};
+  throw DeviceError{kDeviceTimeout, std::string(operation), device, 0, ""};
 }
 
 }  // namespace

@@ -78,10 +78,14 @@ void PrinterChannel::close() {
   if (!pending_.empty()) send();
   if (kind_ == Kind::kCommand) {
     recovery_.run([&] {
-      const int status = os_.runWithInput(target_, printout_);
+      std::string complaint;
+      const int status = os_.runWithInput(target_, printout_, &complaint);
       if (status < 0) failPrinter("run", target_);
       if (status != 0) {
-        throw DeviceError{kDeviceFault, "print with", target_, 0};
+        if (complaint.empty()) {
+          complaint = "the print command ended with status " + std::to_string(status);
+        }
+        throw DeviceError{kDeviceFault, "print with", target_, 0, complaint};
       }
     });
     printout_.clear();

@@ -58,6 +58,8 @@ Key Kit::waitKey() {
   for (;;) {
     const std::optional<Key> key = terminal_.readKey();
     checkSignal();
+    // Ctrl+C ends the program wherever it waits for a key; it is never a key of its own.
+    if (key == keys::kCtrlC) breakOff();
     if (key) return *key;
   }
 }
@@ -72,6 +74,13 @@ Key Kit::waitForKeyIn(std::string_view accepted) {
     const Key key = waitKey();
     if (key.isOneOf(accepted)) return key;
   }
+}
+
+void Kit::breakOff() {
+  writeUnfitted(screen_, "*Break*");
+  cursorVisible_ = false;
+  present();
+  throw ProgramExit{130};
 }
 
 std::string Kit::clockText() {
@@ -105,6 +114,11 @@ void Kit::showEntry(int& startRow, int startColumn, const std::string& shown, si
 }
 
 std::string Kit::editLine(Echo echo, std::string_view refused) {
+  return *editEntry(echo, refused, false);
+}
+
+std::optional<std::string> Kit::editEntry(Echo echo, std::string_view refused,
+                                          bool escapeGoesBack) {
   int startRow = screen_.row();
   const int startColumn = screen_.column();
   LineEditor editor;
@@ -113,18 +127,18 @@ std::string Kit::editLine(Echo echo, std::string_view refused) {
   cursorVisible_ = true;
   showEntry(startRow, startColumn, "", 0, 0);
   for (;;) {
-    const LineEditor::Outcome outcome = editor.apply(waitKey());
+    const Key key = waitKey();
+    if (escapeGoesBack && key == keys::kEscape && editor.text().empty()) {
+      cursorVisible_ = false;
+      return std::nullopt;
+    }
+    const LineEditor::Outcome outcome = editor.apply(key);
     if (outcome == LineEditor::Outcome::kEnter) break;
     if (outcome == LineEditor::Outcome::kBell) {
       beep();
       continue;
     }
-    if (outcome == LineEditor::Outcome::kBreak) {
-      writeUnfitted(screen_, "*Break*");
-      cursorVisible_ = false;
-      present();
-      throw ProgramExit{130};
-    }
+    if (outcome == LineEditor::Outcome::kBreak) breakOff();
     const std::string& text = editor.text();
     const std::string shown = echo == Echo::kMasked ? std::string(text.size(), '*') : text;
     showEntry(startRow, startColumn, shown, shownLength, editor.position());
@@ -161,6 +175,39 @@ std::string Kit::readText(std::string_view prompt, bool questionMark, Echo echo)
     if (value) return *value;
     screen_.lineEnd();
     writeLine("Redo from start");
+  }
+}
+
+std::optional<std::string> Kit::readReply(std::string_view prompt, bool questionMark) {
+  for (;;) {
+    writeUnfitted(screen_, prompt);
+    if (questionMark) writeUnfitted(screen_, "? ");
+    const std::optional<std::string> typed = editEntry(Echo::kPlain, {}, true);
+    if (!typed) return std::nullopt;
+    const std::optional<std::string> value = parseTextEntry(*typed);
+    if (value) return value;
+    screen_.lineEnd();
+    writeLine("Redo from start");
+  }
+}
+
+Kit::Row Kit::showOverRow(int row, std::string_view text, Role role) {
+  Row covered;
+  const RoleColors& colors = colorsOf(role);
+  for (int column = 1; column <= kColumns; ++column) {
+    covered[static_cast<size_t>(column - 1)] = screen_.cell(row, column);
+    const size_t at = static_cast<size_t>(column - 1);
+    const uint8_t character = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
+    screen_.setCell(row, column,
+                    Cell{character, static_cast<uint8_t>(colors.foreground),
+                         static_cast<uint8_t>(colors.background)});
+  }
+  return covered;
+}
+
+void Kit::restoreRow(int row, const Row& cells) {
+  for (int column = 1; column <= kColumns; ++column) {
+    screen_.setCell(row, column, cells[static_cast<size_t>(column - 1)]);
   }
 }
 

@@ -3,6 +3,8 @@
 // text_writer.h act on output channels.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +69,15 @@ class Kit {
   std::string readText(std::string_view prompt, bool questionMark = false,
                        Echo echo = Echo::kPlain);
   float readNumber(std::string_view prompt, bool questionMark = false);
+  // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
+  // instead: the user goes back. The cursor then stays where the entry began.
+  std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
+
+  // A row of text in the given colours laid over the screen without moving the cursor, and what
+  // it covered, to be put back.
+  using Row = std::array<Cell, kColumns>;
+  Row showOverRow(int row, std::string_view text, Role role);
+  void restoreRow(int row, const Row& cells);
 
   // Bell, clock, pauses and repaints.
   void beep() { terminal_.beep(); }
@@ -80,9 +91,13 @@ class Kit {
   // Reads the edited line after the prompt has been written; the cursor ends on column 1 of the
   // row below the entry.
   std::string editLine(Echo echo, std::string_view refused = {});
+  // The same; with `escapeGoesBack`, ESCAPE on an empty entry gives nothing.
+  std::optional<std::string> editEntry(Echo echo, std::string_view refused, bool escapeGoesBack);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
   void checkSignal();
+  // "*Break*" at the cursor, and the end of the program with status 130.
+  [[noreturn]] void breakOff();
 
   Terminal& terminal_;
   Clock& clock_;

@@ -4,6 +4,13 @@
 
 namespace talveron {
 
+void ScreenModel::setCell(int row, int column, const Cell& cell) {
+  Cell& target = cells_[index(row, column)];
+  if (target == cell) return;
+  target = cell;
+  ++version_;
+}
+
 ScreenModel::ScreenModel() {
   cells_.fill(Cell{});
 }

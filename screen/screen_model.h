@@ -48,6 +48,9 @@ class ScreenModel : public TextTarget {
   void moveCursor(int row, int column);
 
   const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+  // Sets a cell as it is, without moving the cursor or applying any text rule (a status row
+  // drawn over the screen and put back afterwards).
+  void setCell(int row, int column, const Cell& cell);
   int row() const { return row_; }
   int viewportTop() const { return top_; }
   int viewportBottom() const { return bottom_; }

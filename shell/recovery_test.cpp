@@ -5,12 +5,15 @@
 #include "io/data_path.h"
 #include "screen/program_exit.h"
 #include "shell/screen_recovery.h"
+#include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace talveron {
 namespace {
 
+using testing::Harness;
+using testing::rowText;
 using testing::textAt;
 
 class RecoveryTest : public ::testing::Test {
@@ -59,10 +62,94 @@ TEST_F(RecoveryTest, MessagesForEveryHandledCode) {
   for (const auto& c : cases) {
     kit.moveCursor(1, 1);
     terminal.type("\r");
-    recovery.recover(DeviceError{c.code, "open", "x", 0});
+    recovery.recover(DeviceError{c.code, "open", "x", 0, ""});
     const std::string shown = c.shown;
     EXPECT_EQ(textAt(kit.screen(), 1, 1, static_cast<int>(shown.size())), shown) << c.code;
   }
+}
+
+TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
+  kit.use(Role::kNormal);
+  kit.moveCursor(25, 1);
+  kit.writeText("the row under the viewport");
+  kit.moveCursor(10, 1);
+  const ScreenModel before = kit.screen();
+  // Stop the run while the reply is being typed, to look at the screen then.
+  terminal.type("x");
+  EXPECT_THROW(recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC)),
+               ScriptExhausted);
+  EXPECT_EQ(textAt(kit.screen(), 25, 1, 80),
+            std::string(" No space left on device. ESCAPE on an empty reply: back to the menu.")
+                .append(11, ' '));
+  EXPECT_EQ(kit.screen().cell(25, 1).foreground, kWhite);
+  EXPECT_EQ(kit.screen().cell(25, 80).background, kBlue);
+
+  // Once the reply ends, the row is as it was and the rest as the message leaves it.
+  Harness fresh;
+  fresh.kit.use(Role::kNormal);
+  fresh.kit.moveCursor(25, 1);
+  fresh.kit.writeText("the row under the viewport");
+  fresh.kit.moveCursor(10, 1);
+  fresh.terminal.type("\r");
+  fresh.app.recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC));
+  for (int column = 1; column <= kColumns; ++column) {
+    EXPECT_EQ(fresh.screen().cell(25, column), before.cell(25, column)) << column;
+  }
+  EXPECT_EQ(textAt(fresh.screen(), 10, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+}
+
+TEST_F(RecoveryTest, AMessageOnTheBottomRowHasItsHintOnTheRowAbove) {
+  kit.moveCursor(25, 1);
+  terminal.type("x");
+  EXPECT_THROW(recovery.recover(DeviceError{kDeviceTimeout, "open", "LPT1:", 0, ""}),
+               ScriptExhausted);
+  EXPECT_EQ(textAt(kit.screen(), 24, 1, 27), " the device did not answer.");
+  EXPECT_EQ(textAt(kit.screen(), 25, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+}
+
+TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLost) {
+  const DeviceError full = systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC);
+  kit.moveCursor(5, 1);
+  terminal.type("ab\x1b\x1b");  // ESCAPE erases a typed reply first; on the empty one it goes back
+  EXPECT_THROW(recovery.recover(full), OperationAbandoned);
+
+  const struct {
+    const char* keys;
+    bool goesBack;
+  } answers[] = {{"\x1bY", true}, {"\x1by", true}, {"\x1bn\r", false}, {"\x1b \r", false}};
+  for (const auto& c : answers) {
+    Harness h;
+    const Recovery::Stake stake(h.app.recovery, "the cards typed");
+    h.kit.moveCursor(5, 1);
+    h.terminal.type(c.keys);
+    bool wentBack = false;
+    try {
+      h.app.recovery.recover(full);
+    } catch (const OperationAbandoned&) {
+      wentBack = true;
+    }
+    EXPECT_EQ(wentBack, c.goesBack) << c.keys;
+    EXPECT_EQ(h.terminal.keysLeft(), 0u) << c.keys;
+    EXPECT_EQ(rowText(h.screen(), 25), std::string(80, ' ')) << c.keys;
+  }
+  Harness asking;
+  const Recovery::Stake stake(asking.app.recovery, "the cards typed");
+  asking.terminal.type("\x1b");
+  EXPECT_THROW(asking.app.recovery.recover(full), ScriptExhausted);
+  EXPECT_EQ(textAt(asking.screen(), 25, 1, 60),
+            " Going back loses the cards typed. Go back anyway (Y/N)?    ");
+}
+
+TEST_F(RecoveryTest, CtrlCEndsTheProgramAtAnyKeyWait) {
+  terminal.addKeys({keys::kCtrlC});
+  kit.moveCursor(3, 7);
+  try {
+    kit.waitKey();
+    ADD_FAILURE() << "the key came back";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 130);
+  }
+  EXPECT_EQ(textAt(kit.screen(), 3, 7, 7), "*Break*");
 }
 
 TEST_F(RecoveryTest, UnknownCodeEndsTheProgramWithAReport) {

@@ -5,30 +5,55 @@
 #include "screen/program_exit.h"
 
 namespace talveron {
-namespace {
+
+std::string hintFor(const DeviceError& error) {
+  constexpr std::string_view kWayBack = ". ESCAPE on an empty reply: back to the menu.";
+  std::string reason = failureReason(error);
+  const size_t room = kColumns - 1 - kWayBack.size();
+  if (reason.size() > room) reason.resize(room);
+  return " " + reason + std::string(kWayBack);
+}
+
+// Asked on the hint row when going back would lose what the user typed; true to go back.
+bool ScreenRecovery::confirmGoingBack(int row, std::string_view atStake) {
+  if (atStake.empty()) return true;
+  const Kit::Row covered = kit_.showOverRow(
+      row, " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ", Role::kNotice);
+  const bool yes = kit_.waitKey().isOneOf("Yy");
+  kit_.restoreRow(row, covered);
+  return yes;
+}
 
 // The file is locked by another program: ENTER tries again, ESCAPE gives the operation up.
-void waitForTheOtherProgram(Kit& kit, const DeviceError& error) {
-  kit.writeLine(fileInUseMessage(error.target));
+void ScreenRecovery::waitForTheOtherProgram(const DeviceError& error, std::string_view atStake) {
+  kit_.writeLine(fileInUseMessage(error.target));
   for (;;) {
-    const Key key = kit.waitKey();
+    const Key key = kit_.waitKey();
     if (key == keys::kEnter) return;
-    if (key == keys::kEscape) throw OperationAbandoned{};
-    kit.beep();
+    if (key == keys::kEscape && confirmGoingBack(kRows, atStake)) throw OperationAbandoned{};
+    if (key != keys::kEscape) kit_.beep();
   }
 }
 
-}  // namespace
-
-std::optional<std::string> ScreenRecovery::meet(const DeviceError& error) {
+std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
+                                                std::string_view atStake) {
   if (error.code == kFileInUse) {
-    waitForTheOtherProgram(kit_, error);
+    waitForTheOtherProgram(error, atStake);
     return std::nullopt;
   }
   const std::optional<RecoveryMessage> message = recoveryMessage(error.code);
   if (!message) throw FatalError{fatalReport(error)};
-  const std::string reply = kit_.readText(message->text, message->questionMark);
-  if (message->questionMark && !reply.empty()) return hostPath(reply);
+  // The hint takes the bottom row, or the row above when the message itself stands there.
+  const int hintRow = kit_.screen().row() == kRows ? kRows - 1 : kRows;
+  const Kit::Row covered = kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
+  std::optional<std::string> reply = kit_.readReply(message->text, message->questionMark);
+  while (!reply && !confirmGoingBack(hintRow, atStake)) {
+    kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
+    reply = kit_.readReply("", false);
+  }
+  kit_.restoreRow(hintRow, covered);
+  if (!reply) throw OperationAbandoned{};
+  if (message->questionMark && !reply->empty()) return hostPath(*reply);
   return std::nullopt;
 }
 

@@ -1,9 +1,12 @@
 // How the program meets a failed file or device step on the screen: the message at the cursor
-// and the user's reply; a failure it does not know ends the program with a report.
+// and the user's reply. While the reply is typed, the bottom row says why the step failed and
+// that ESCAPE on an empty reply goes back to the menu; it is put back as the reply ends. A failure
+// the program does not know ends it with a report.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "io/recovery.h"
 #include "screen/kit.h"
@@ -14,10 +17,17 @@ class ScreenRecovery : public FailureHandler {
  public:
   explicit ScreenRecovery(Kit& kit) : kit_(kit) {}
   // For the two NEW FILE NAME messages a reply with text is the host name to try instead.
-  std::optional<std::string> meet(const DeviceError& error) override;
+  // Going back throws OperationAbandoned, after asking when `atStake` would be lost.
+  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) override;
 
  private:
+  void waitForTheOtherProgram(const DeviceError& error, std::string_view atStake);
+  bool confirmGoingBack(int row, std::string_view atStake);
+
   Kit& kit_;
 };
+
+// The bottom row's text while a reply is typed, cut to the width of the screen.
+std::string hintFor(const DeviceError& error);
 
 }  // namespace talveron

@@ -137,9 +137,10 @@ int FaultyOs::unlink(const std::string& path) {
 
 namespace talveron::testing {
 
-int FaultyOs::runWithInput(const std::string& command, std::string_view input) {
+int FaultyOs::runWithInput(const std::string& command, std::string_view input,
+                           std::string* firstErrorLine) {
   if (trip("run", command)) return -1;
-  return Os::runWithInput(command, input);
+  return Os::runWithInput(command, input, firstErrorLine);
 }
 
 }  // namespace talveron::testing

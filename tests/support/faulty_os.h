@@ -50,7 +50,8 @@ class FaultyOs : public Os {
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
-  int runWithInput(const std::string& command, std::string_view input) override;
+  int runWithInput(const std::string& command, std::string_view input,
+                   std::string* firstErrorLine) override;
 
   // A serial device with modem lines: raised from the given time on the clock given here.
   // Without this the devices are as the system has them.
