@@ -324,7 +324,8 @@ TEST(AppendNewCards, ASecondProgramOnTheFileWaitsOrGoesBack) {
   second.app.cards[1] = kFirstBank;
   second.app.cards[2].name = "END";
   second.kit.moveCursor(18, 1);
-  second.terminal.type("\r\r\x1b");  // the disk prompt, ENTER while it is still locked, ESCAPE
+  // The disk prompt, ENTER while it is still locked, ESCAPE, and yes to losing the typed card.
+  second.terminal.type("\r\r\x1bY");
   EXPECT_THROW(appendNewCards(second.app), OperationAbandoned);
   const std::string message =
       first.path("MDX.DAT") + " IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN";
