@@ -242,6 +242,9 @@ TEST_F(DataSafetyE2e, EscapeAtTheLockMessageGoesBackAndWritesNothing) {
   const std::string old = kAlpha.line() + kBeta.line();
   addWhileDeleting(old);
   second().press("Escape");
+  // The typed card would be lost: the program asks first.
+  ASSERT_TRUE(second().waitForText("Go back anyway (Y/N)?", 25)) << second().picture();
+  second().type("Y");
   ASSERT_TRUE(second().waitForText("*** MENU ***", 3)) << second().picture();
   EXPECT_EQ(readFile("MDX.DAT"), old);
 
