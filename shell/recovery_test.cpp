@@ -79,8 +79,8 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   EXPECT_THROW(recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC)),
                ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 80),
-            std::string(" No space left on device. ESCAPE on an empty reply: back to the menu.")
-                .append(11, ' '));
+            std::string(" No space left on device. ESCAPE on an empty reply: back to menu.")
+                .append(15, ' '));
   EXPECT_EQ(kit.screen().cell(25, 1).foreground, kWhite);
   EXPECT_EQ(kit.screen().cell(25, 80).background, kBlue);
 

@@ -7,7 +7,7 @@
 namespace talveron {
 
 std::string hintFor(const DeviceError& error) {
-  constexpr std::string_view kWayBack = ". ESCAPE on an empty reply: back to the menu.";
+  constexpr std::string_view kWayBack = ". ESCAPE on an empty reply: back to menu.";
   std::string reason = failureReason(error);
   const size_t room = kColumns - 1 - kWayBack.size();
   if (reason.size() > room) reason.resize(room);
