@@ -15,11 +15,15 @@ constexpr int kCharacterWaitMs = 1000;
 constexpr int kLinePollMs = 10;
 
 [[noreturn]] void failModem(std::string_view operation, const std::string& device) {
-  throw systemFailure(DeviceKind::kModem, operation, device, errno);
+  DeviceError error = systemFailure(DeviceKind::kModem, operation, device, errno);
+  // Serial ports belong to the dialout group on Debian.
+  if (error.systemError == EACCES) error.reason = device + ": permission denied (dialout group?)";
+  throw error;
 }
 
 [[noreturn]] void timeOut(std::string_view operation, const std::string& device) {
-  throw DeviceError{kDeviceTimeout, std::string(operation), device, 0, ""};
+  throw DeviceError{kDeviceTimeout, std::string(operation), device, 0,
+                    "the modem did not answer (DSR or CTS not raised)"};
 }
 
 }  // namespace
