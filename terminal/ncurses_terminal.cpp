@@ -27,6 +27,8 @@
 #include "screen/cp437.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
+#include "terminal/colour_looks.h"
+#include "terminal/glyphs.h"
 #include "terminal/signals.h"
 
 namespace talveron {
@@ -41,16 +43,6 @@ constexpr int kEscapeDelayMs = 25;
 // at end of input (it went away without a hangup signal).
 constexpr int kEmptyWakeupsForHangup = 8;
 
-// The PC palette orders its colours blue-green-red, the ANSI one red-green-blue.
-constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-enum class ColorMode {
-  kNone,     // monochrome: reverse video for coloured backgrounds, bold for bright text
-  kEight,    // 8 colours, pair fg*8+bg, bright foregrounds bold
-  kSixteen,  // 16 foreground colours, pair fg*8+bg+1
-};
-
 // How a code page 437 byte is put on the terminal: a character and the attributes it needs
 // (the alternate character set for line drawing in locales without Unicode).
 struct Glyph {
@@ -58,81 +50,35 @@ struct Glyph {
   attr_t attributes = A_NORMAL;
 };
 
-// The code page 437 box-drawing bytes 179-218 as their nearest terminal line-drawing character,
-// double and single lines alike.
-chtype lineDrawingOf(uint8_t byte) {
-  switch (byte) {
-    case 179:
-    case 186:
-      return ACS_VLINE;
-    case 196:
-    case 205:
-      return ACS_HLINE;
-    case 218:
-    case 201:
-    case 213:
-    case 214:
-      return ACS_ULCORNER;
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return ACS_URCORNER;
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return ACS_LLCORNER;
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return ACS_LRCORNER;
-    case 195:
-    case 204:
-    case 198:
-    case 199:
-      return ACS_LTEE;
-    case 180:
-    case 185:
-    case 181:
-    case 182:
-      return ACS_RTEE;
-    case 194:
-    case 203:
-    case 209:
-    case 210:
-      return ACS_TTEE;
-    case 193:
-    case 202:
-    case 207:
-    case 208:
-      return ACS_BTEE;
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return ACS_PLUS;
-    default:
-      return 0;
-  }
-}
-
 std::array<Glyph, 256> buildGlyphs(bool unicode) {
   std::array<Glyph, 256> glyphs{};
   for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<uint8_t>(b);
+    const ShownGlyph shown = shownGlyph(static_cast<uint8_t>(b), unicode);
     Glyph& glyph = glyphs[static_cast<size_t>(b)];
-    if (unicode) {
-      glyph.character = static_cast<wchar_t>(glyphOf(byte));
-    } else if (const chtype line = lineDrawingOf(byte); line != 0) {
+    if (shown.lineDrawing != 0) {
+      const chtype line = NCURSES_ACS(shown.lineDrawing);
       glyph.character = static_cast<wchar_t>(line & A_CHARTEXT);
       glyph.attributes = static_cast<attr_t>(line & A_ATTRIBUTES);
-    } else if (byte == 0 || (byte >= 32 && byte < 127)) {
-      glyph.character = static_cast<wchar_t>(glyphOf(byte));  // byte 0 shows as a space
+    } else {
+      glyph.character = static_cast<wchar_t>(shown.character);
     }
   }
   return glyphs;
+}
+
+// The curses form of a colour look.
+struct Look {
+  short pair = 0;
+  attr_t attributes = A_NORMAL;
+  bool hidden = false;
+};
+
+Look cursesLook(const ColourLook& look) {
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.dim) attributes |= A_DIM;
+  if (look.reverse) attributes |= A_REVERSE;
+  return {look.pair, attributes, look.hidden};
 }
 
 // A key code no key is bound to yet, for binding a sequence the terminfo does not name.
@@ -172,7 +118,7 @@ struct NcursesTerminal::State {
   SCREEN* screen = nullptr;
   struct termios originalModes {};
   bool haveOriginalModes = false;
-  ColorMode colors = ColorMode::kNone;
+  ColourMode colours = ColourMode::kNone;
   std::array<Glyph, 256> glyphs{};
   int ctrlLeft = -1;
   int ctrlRight = -1;
@@ -198,53 +144,16 @@ struct NcursesTerminal::State {
   // How a colour combination is drawn. Pair 0 is left to the terminal's own colours, which
   // ncurses returns to after every update: that return is then the short "default colours"
   // sequence rather than a full colour change.
-  struct Look {
-    short pair = 0;
-    attr_t attributes = A_NORMAL;
-    bool hidden = false;  // the character cannot be seen: draw a space
-  };
-
   Look lookOf(int foreground, int background) const {
-    Look look;
-    switch (colors) {
-      case ColorMode::kSixteen:
-        look.pair = static_cast<short>(foreground * 8 + background + 1);
-        break;
-      case ColorMode::kEight:
-        if (foreground >= 8) look.attributes |= A_BOLD;
-        look.pair = static_cast<short>(foreground % 8 * 8 + background);
-        if (look.pair == 0) {
-          // 64 combinations but only pairs 1-63: black on black borrows light grey on black.
-          // Black text on black cannot be seen, so it is a blank; dark grey becomes dim grey.
-          look.pair = static_cast<short>(kWhite * 8 + kBlack);
-          look.attributes = foreground >= 8 ? A_DIM : A_NORMAL;
-          look.hidden = foreground < 8;
-        }
-        break;
-      case ColorMode::kNone:
-        if (foreground >= 8) look.attributes |= A_BOLD;
-        if (background != kBlack) look.attributes |= A_REVERSE;
-        break;
-    }
-    return look;
+    return cursesLook(colourLookOf(colours, foreground, background));
   }
 
-  void setUpColors() {
+  void setUpColours() {
     if (!has_colors() || start_color() == ERR) return;
     use_default_colors();
-    colors = COLORS >= 16 && COLOR_PAIRS > 16 * 8 ? ColorMode::kSixteen : ColorMode::kEight;
-    if (colors == ColorMode::kEight && (COLORS < 8 || COLOR_PAIRS < 64)) {
-      colors = ColorMode::kNone;
-      return;
-    }
-    const int foregrounds = colors == ColorMode::kSixteen ? 16 : 8;
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      const short ansiFg = static_cast<short>(kAnsiOfPc[static_cast<size_t>(fg % 8)] + fg / 8 * 8);
-      for (int bg = 0; bg < 8; ++bg) {
-        const short pair =
-            static_cast<short>(fg * 8 + bg + (colors == ColorMode::kSixteen ? 1 : 0));
-        if (pair != 0) init_pair(pair, ansiFg, kAnsiOfPc[static_cast<size_t>(bg)]);
-      }
+    colours = colourModeFor(COLORS, COLOR_PAIRS);
+    for (const ColourPair& pair : colourPairsFor(colours)) {
+      init_pair(pair.pair, pair.foreground, pair.background);
     }
   }
 
@@ -486,7 +395,7 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // readKey does its own waiting, on stdin and the signal pipe
   set_escdelay(kEscapeDelayMs);
-  s.setUpColors();
+  s.setUpColours();
   s.setUpKeys();
   s.glyphs = buildGlyphs(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
 }
