@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -24,20 +25,19 @@
 // curses defines border() as a macro, which would swallow ScreenModel::border().
 #undef border
 
-#include "screen/cp437.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
 #include "terminal/colour_looks.h"
 #include "terminal/glyphs.h"
+#include "terminal/key_codes.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_sequences.h"
 #include "terminal/signals.h"
 
 namespace talveron {
 namespace {
 
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
-
-// Long enough to tell a lone ESCAPE from the start of an escape sequence sent in one burst.
-constexpr int kEscapeDelayMs = 25;
 
 // Wake-ups that found stdin readable but gave no key; this many in a row means the terminal is
 // at end of input (it went away without a hangup signal).
@@ -81,35 +81,61 @@ Look cursesLook(const ColourLook& look) {
   return {look.pair, attributes, look.hidden};
 }
 
-// A key code no key is bound to yet, for binding a sequence the terminfo does not name.
-int unusedKeyCode(std::initializer_list<int> taken) {
-  for (int code = KEY_MAX + 1; code < KEY_MAX + 4096; ++code) {
-    if (std::find(taken.begin(), taken.end(), code) != taken.end()) continue;
-    char* bound = keybound(code, 0);
-    if (bound == nullptr) return code;
-    std::free(bound);
-  }
-  return -1;
+// The terminal's own clock for the escape delay.
+int64_t nowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 bool isString(const char* capability) {
   return capability != nullptr && capability != reinterpret_cast<const char*>(-1);
 }
 
-// The key code of a modified key: what the terminfo capability is bound to, with the xterm
-// sequence bound to the same code when the terminal may send that instead. The codes of such
-// extended keys are handed out when the terminal is set up and can differ between runs.
-int modifiedKeyCode(const char* capability, const char* xtermSequence,
-                    std::initializer_list<int> taken) {
-  int code = 0;
-  if (const char* sequence = tigetstr(capability); isString(sequence)) {
-    code = std::max(key_defined(sequence), 0);
+// The key code ncurses gave the key a terminfo capability names, or -1.
+int codeOfCapability(const char* capability) {
+  const char* sequence = tigetstr(capability);
+  if (!isString(sequence)) return -1;
+  const int code = key_defined(sequence);
+  return code > 0 ? code : -1;
+}
+
+// Every sequence ncurses knows from the terminal's description, with its key, read from its key
+// table; then ncurses forgets them all, so that it hands every byte over as it comes and the
+// decoder alone puts keys together. The codes past KEY_MAX are the terminfo's extended keys,
+// handed out one after the other.
+KeySequences takeTerminalSequences() {
+  const ModifiedKeyCodes modified{codeOfCapability("kLFT5"), codeOfCapability("kRIT5"),
+                                  codeOfCapability("kEND5")};
+  constexpr int kExtendedGap = 64;  // this many unbound codes in a row end the extended keys
+  KeySequences sequences;
+  std::vector<int> codes;
+  for (int code = KEY_MIN, lastBound = KEY_MAX; code <= KEY_MAX || code - lastBound <= kExtendedGap;
+       ++code) {
+    for (int n = 0;; ++n) {
+      char* bound = keybound(code, n);
+      if (bound == nullptr) break;
+      sequences.emplace(bound, keyOfCode(code, modified));
+      std::free(bound);
+      if (n == 0) codes.push_back(code);
+      if (code > KEY_MAX) lastBound = code;
+    }
   }
-  const int xtermCode = key_defined(xtermSequence);
-  if (code == 0 && xtermCode > 0) return xtermCode;
-  if (code == 0) code = unusedKeyCode(taken);
-  if (code > 0 && xtermCode == 0) define_key(xtermSequence, code);
-  return code;
+  for (const int code : codes) keyok(code, FALSE);
+  return sequences;
+}
+
+// How the locale's typed bytes from 128 on are read.
+InputCharset inputCharset(bool utf8) {
+  InputCharset charset;
+  charset.utf8 = utf8;
+  if (!utf8) {
+    for (int byte = 128; byte < 256; ++byte) {
+      const wint_t character = btowc(byte);
+      if (character != WEOF) charset.highBytes[static_cast<size_t>(byte - 128)] = character;
+    }
+  }
+  return charset;
 }
 
 }  // namespace
@@ -120,9 +146,7 @@ struct NcursesTerminal::State {
   bool haveOriginalModes = false;
   ColourMode colours = ColourMode::kNone;
   std::array<Glyph, 256> glyphs{};
-  int ctrlLeft = -1;
-  int ctrlRight = -1;
-  int ctrlEnd = -1;
+  std::optional<KeyDecoder> decoder;
   int emptyWakeups = 0;
 
   // What the program last asked to show; kept so that a resize can repaint it at once.
@@ -155,46 +179,6 @@ struct NcursesTerminal::State {
     for (const ColourPair& pair : colourPairsFor(colours)) {
       init_pair(pair.pair, pair.foreground, pair.background);
     }
-  }
-
-  void setUpKeys() {
-    ctrlLeft = modifiedKeyCode("kLFT5", "\x1b[1;5D", {});
-    ctrlRight = modifiedKeyCode("kRIT5", "\x1b[1;5C", {ctrlLeft});
-    ctrlEnd = modifiedKeyCode("kEND5", "\x1b[1;5F", {ctrlLeft, ctrlRight});
-    // Keypad Enter in application mode, for terminals whose description has no kent.
-    bindIfFree("\x1bOM", KEY_ENTER);
-    // What xterm, the VT220 family and rxvt send for the editing keys, bound where the terminfo
-    // says otherwise: TERM often names a terminal close to the real one but not the same, and
-    // an unbound sequence would arrive as ESCAPE (erasing an entry) followed by its characters.
-    static constexpr struct {
-      const char* sequence;
-      int code;
-    } kCommonSequences[] = {
-        {"\x1b[A", KEY_UP},      {"\x1bOA", KEY_UP},     {"\x1b[B", KEY_DOWN},
-        {"\x1bOB", KEY_DOWN},    {"\x1b[D", KEY_LEFT},   {"\x1bOD", KEY_LEFT},
-        {"\x1b[C", KEY_RIGHT},   {"\x1bOC", KEY_RIGHT},  {"\x1b[H", KEY_HOME},
-        {"\x1bOH", KEY_HOME},    {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},
-        {"\x1b[F", KEY_END},     {"\x1bOF", KEY_END},    {"\x1b[4~", KEY_END},
-        {"\x1b[8~", KEY_END},    {"\x1b[2~", KEY_IC},    {"\x1b[3~", KEY_DC},
-        {"\x1b[5~", KEY_PPAGE},  {"\x1b[6~", KEY_NPAGE}, {"\x1bOP", KEY_F(1)},
-        {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
-        {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)},
-        {"\x1b[14~", KEY_F(4)},  {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)},
-        {"\x1b[18~", KEY_F(7)},  {"\x1b[19~", KEY_F(8)}, {"\x1b[20~", KEY_F(9)},
-        {"\x1b[21~", KEY_F(10)},
-    };
-    for (const auto& common : kCommonSequences) bindIfFree(common.sequence, common.code);
-    bindIfFree("\x1b[5D", ctrlLeft);
-    bindIfFree("\x1bOd", ctrlLeft);
-    bindIfFree("\x1b[5C", ctrlRight);
-    bindIfFree("\x1bOc", ctrlRight);
-    bindIfFree("\x1b[8^", ctrlEnd);
-  }
-
-  // Binds a sequence to a key code unless some key already owns it (or a longer one starts
-  // with it, which key_defined reports as -1).
-  static void bindIfFree(const char* sequence, int code) {
-    if (code > 0 && key_defined(sequence) == 0) define_key(sequence, code);
   }
 
   void putCell(int y, int x, const Cell& cell) {
@@ -293,87 +277,6 @@ struct NcursesTerminal::State {
     leaveok(stdscr, cursorVisible ? FALSE : TRUE);
     wrefresh(stdscr);
   }
-
-  // The kit's key for what get_wch returned, or nothing when the key is dropped.
-  std::optional<Key> translate(int kind, wint_t value) {
-    if (kind == KEY_CODE_YES) return translateKeyCode(static_cast<int>(value));
-    switch (value) {
-      case L'\r':
-      case L'\n':
-        return keys::kEnter;
-      case 8:
-      case 127:
-        return keys::kBackspace;
-      case 0:
-        return Key::scan(keys::kCtrlAt);  // as the PC keyboard gives it
-      default:
-        break;
-    }
-    if (value < 32) return Key::character(static_cast<char>(value));
-    // A character code page 437 lacks (-1) is refused with the bell. So is one that looks like
-    // the glyph of a control byte: kept as that byte it would act as a control key.
-    const int byte = byteOf(static_cast<char32_t>(value));
-    if (byte < 32 || byte == 127) {
-      ::beep();
-      return std::nullopt;
-    }
-    return Key::character(static_cast<char>(byte));
-  }
-
-  std::optional<Key> translateKeyCode(int code) {
-    if (code == ctrlLeft) return Key::scan(keys::kCtrlLeft);
-    if (code == ctrlRight) return Key::scan(keys::kCtrlRight);
-    if (code == ctrlEnd) return Key::scan(keys::kCtrlEnd);
-    if (code >= KEY_F(1) && code <= KEY_F(10)) {
-      return Key::scan(static_cast<keys::Scan>(keys::kF1 + (code - KEY_F(1))));
-    }
-    switch (code) {
-      case KEY_ENTER:
-        return keys::kEnter;
-      case KEY_BACKSPACE:
-        return keys::kBackspace;
-      case KEY_UP:
-        return Key::scan(keys::kUp);
-      case KEY_DOWN:
-        return Key::scan(keys::kDown);
-      case KEY_LEFT:
-        return Key::scan(keys::kLeft);
-      case KEY_RIGHT:
-        return Key::scan(keys::kRight);
-      case KEY_HOME:
-      case KEY_A1:
-      case KEY_FIND:  // the VT220's Find and Select keys sit where Home and End are now
-        return Key::scan(keys::kHome);
-      case KEY_END:
-      case KEY_C1:
-      case KEY_SELECT:
-        return Key::scan(keys::kEnd);
-      case KEY_PPAGE:
-      case KEY_A3:
-        return Key::scan(keys::kPageUp);
-      case KEY_NPAGE:
-      case KEY_C3:
-        return Key::scan(keys::kPageDown);
-      case KEY_IC:
-        return Key::scan(keys::kInsert);
-      case KEY_DC:
-        return Key::scan(keys::kDelete);
-      // Keys the screens never name still count as "any key": their PC scan codes.
-      case KEY_B2:
-        return Key::scan(keys::kKeypadCentre);
-      case KEY_BTAB:
-        return Key::scan(keys::kShiftTab);
-      case KEY_F(11):
-        return Key::scan(keys::kF11);
-      case KEY_F(12):
-        return Key::scan(keys::kF12);
-      case KEY_RESIZE:
-        paint();
-        return std::nullopt;
-      default:
-        return std::nullopt;
-    }
-  }
 };
 
 NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
@@ -394,10 +297,11 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // readKey does its own waiting, on stdin and the signal pipe
-  set_escdelay(kEscapeDelayMs);
+  set_escdelay(0);        // and the decoder its own escape delay: ncurses is to hold no byte back
   s.setUpColours();
-  s.setUpKeys();
-  s.glyphs = buildGlyphs(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  s.glyphs = buildGlyphs(utf8);
+  s.decoder.emplace(withCommonSequences(takeTerminalSequences()), inputCharset(utf8));
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -433,21 +337,40 @@ std::optional<Key> NcursesTerminal::readKey() {
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &winch, &outside);
+  KeyDecoder& decoder = *s.decoder;
   std::optional<Key> key;
   for (;;) {
     if (pendingTerminationSignal() != 0) break;
-    // ncurses may hold input it has read already, which poll() cannot see: ask it first.
-    wint_t value = 0;
-    const int kind = wget_wch(stdscr, &value);
-    if (kind != ERR) {
-      s.emptyWakeups = 0;
-      key = s.translate(kind, value);
+    decoder.expire(nowMs());
+    if (const std::optional<DecodedKey> decoded = decoder.next()) {
+      key = decoded->key;
       if (key) break;
+      ::beep();  // a character code page 437 lacks
       continue;
     }
+    // ncurses may hold input it has read already, which poll() cannot see: ask it first.
+    const int value = wgetch(stdscr);
+    if (value != ERR) {
+      s.emptyWakeups = 0;
+      if (value == KEY_RESIZE) {
+        s.paint();
+      } else if (value >= 0 && value < 256) {
+        decoder.feed(static_cast<uint8_t>(value), nowMs());
+      }
+      continue;
+    }
+    // Wait for input or a signal, and while a key sequence waits for its rest, no longer than
+    // its escape delay.
+    struct timespec wait {};
+    const std::optional<int64_t> deadline = decoder.deadline();
+    if (deadline) {
+      const int64_t remaining = std::max<int64_t>(*deadline - nowMs(), 0);
+      wait.tv_sec = static_cast<time_t>(remaining / 1000);
+      wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
+    }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminationSignalFd(), POLLIN, 0}};
-    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, nullptr, &outside);
-    if (ready <= 0) continue;  // a signal (EINTR): the loop checks for one
+    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, deadline ? &wait : nullptr, &outside);
+    if (ready <= 0) continue;  // a signal (EINTR) or the escape delay ran out: the loop checks
     const bool gone =
         (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
         ((fds[0].revents & POLLIN) != 0 && ++s.emptyWakeups >= kEmptyWakeupsForHangup);
