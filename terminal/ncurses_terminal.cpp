@@ -12,10 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #ifndef NCURSES_WIDECHAR
 #define NCURSES_WIDECHAR 1
@@ -24,9 +25,13 @@
 // curses defines border() as a macro, which would swallow ScreenModel::border().
 #undef border
 
-#include "screen/cp437.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
+#include "terminal/colour_looks.h"
+#include "terminal/glyphs.h"
+#include "terminal/key_codes.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_sequences.h"
 #include "terminal/signals.h"
 
 namespace talveron {
@@ -34,22 +39,9 @@ namespace {
 
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
 
-// Long enough to tell a lone ESCAPE from the start of an escape sequence sent in one burst.
-constexpr int kEscapeDelayMs = 25;
-
 // Wake-ups that found stdin readable but gave no key; this many in a row means the terminal is
 // at end of input (it went away without a hangup signal).
 constexpr int kEmptyWakeupsForHangup = 8;
-
-// The PC palette orders its colours blue-green-red, the ANSI one red-green-blue.
-constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-enum class ColorMode {
-  kNone,     // monochrome: reverse video for coloured backgrounds, bold for bright text
-  kEight,    // 8 colours, pair fg*8+bg, bright foregrounds bold
-  kSixteen,  // 16 foreground colours, pair fg*8+bg+1
-};
 
 // How a code page 437 byte is put on the terminal: a character and the attributes it needs
 // (the alternate character set for line drawing in locales without Unicode).
@@ -58,94 +50,42 @@ struct Glyph {
   attr_t attributes = A_NORMAL;
 };
 
-// The code page 437 box-drawing bytes 179-218 as their nearest terminal line-drawing character,
-// double and single lines alike.
-chtype lineDrawingOf(uint8_t byte) {
-  switch (byte) {
-    case 179:
-    case 186:
-      return ACS_VLINE;
-    case 196:
-    case 205:
-      return ACS_HLINE;
-    case 218:
-    case 201:
-    case 213:
-    case 214:
-      return ACS_ULCORNER;
-    case 191:
-    case 187:
-    case 183:
-    case 184:
-      return ACS_URCORNER;
-    case 192:
-    case 200:
-    case 211:
-    case 212:
-      return ACS_LLCORNER;
-    case 217:
-    case 188:
-    case 189:
-    case 190:
-      return ACS_LRCORNER;
-    case 195:
-    case 204:
-    case 198:
-    case 199:
-      return ACS_LTEE;
-    case 180:
-    case 185:
-    case 181:
-    case 182:
-      return ACS_RTEE;
-    case 194:
-    case 203:
-    case 209:
-    case 210:
-      return ACS_TTEE;
-    case 193:
-    case 202:
-    case 207:
-    case 208:
-      return ACS_BTEE;
-    case 197:
-    case 206:
-    case 215:
-    case 216:
-      return ACS_PLUS;
-    default:
-      return 0;
-  }
-}
-
 std::array<Glyph, 256> buildGlyphs(bool unicode) {
   std::array<Glyph, 256> glyphs{};
   for (int b = 0; b < 256; ++b) {
-    const auto byte = static_cast<uint8_t>(b);
+    const ShownGlyph shown = shownGlyph(static_cast<uint8_t>(b), unicode);
     Glyph& glyph = glyphs[static_cast<size_t>(b)];
-    // The first and the last branch do the same on purpose: with Unicode every byte shows its own
-    // glyph; without it only line-drawing bytes (as the terminal's line characters) and ASCII can.
-    if (unicode) {  // NOLINT(bugprone-branch-clone)
-      glyph.character = static_cast<wchar_t>(glyphOf(byte));
-    } else if (const chtype line = lineDrawingOf(byte); line != 0) {
+    if (shown.lineDrawing != 0) {
+      const chtype line = NCURSES_ACS(shown.lineDrawing);
       glyph.character = static_cast<wchar_t>(line & A_CHARTEXT);
       glyph.attributes = static_cast<attr_t>(line & A_ATTRIBUTES);
-    } else if (byte == 0 || (byte >= 32 && byte < 127)) {
-      glyph.character = static_cast<wchar_t>(glyphOf(byte));  // byte 0 shows as a space
+    } else {
+      glyph.character = static_cast<wchar_t>(shown.character);
     }
   }
   return glyphs;
 }
 
-// A key code no key is bound to yet, for binding a sequence the terminfo does not name.
-int unusedKeyCode(std::initializer_list<int> taken) {
-  for (int code = KEY_MAX + 1; code < KEY_MAX + 4096; ++code) {
-    if (std::find(taken.begin(), taken.end(), code) != taken.end()) continue;
-    char* bound = keybound(code, 0);
-    if (bound == nullptr) return code;
-    std::free(bound);
-  }
-  return -1;
+// The curses form of a colour look.
+struct Look {
+  short pair = 0;
+  attr_t attributes = A_NORMAL;
+  bool hidden = false;
+};
+
+Look cursesLook(const ColourLook& look) {
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.dim) attributes |= A_DIM;
+  if (look.reverse) attributes |= A_REVERSE;
+  return {look.pair, attributes, look.hidden};
+}
+
+// The terminal's own clock for the escape delay.
+int64_t nowMs() {
+  struct timespec now {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // tigetstr() answers (char*)-1 for a capability that is not a string one.
@@ -154,20 +94,50 @@ bool isString(const char* capability) {
          capability != reinterpret_cast<const char*>(-1);  // NOLINT(performance-no-int-to-ptr)
 }
 
-// The key code of a modified key: what the terminfo capability is bound to, with the xterm
-// sequence bound to the same code when the terminal may send that instead. The codes of such
-// extended keys are handed out when the terminal is set up and can differ between runs.
-int modifiedKeyCode(const char* capability, const char* xtermSequence,
-                    std::initializer_list<int> taken) {
-  int code = 0;
-  if (const char* sequence = tigetstr(capability); isString(sequence)) {
-    code = std::max(key_defined(sequence), 0);
+// The key code ncurses gave the key a terminfo capability names, or -1.
+int codeOfCapability(const char* capability) {
+  const char* sequence = tigetstr(capability);
+  if (!isString(sequence)) return -1;
+  const int code = key_defined(sequence);
+  return code > 0 ? code : -1;
+}
+
+// Every sequence ncurses knows from the terminal's description, with its key, read from its key
+// table; then ncurses forgets them all, so that it hands every byte over as it comes and the
+// decoder alone puts keys together. The codes past KEY_MAX are the terminfo's extended keys,
+// handed out one after the other.
+KeySequences takeTerminalSequences() {
+  const ModifiedKeyCodes modified{codeOfCapability("kLFT5"), codeOfCapability("kRIT5"),
+                                  codeOfCapability("kEND5")};
+  constexpr int kExtendedGap = 64;  // this many unbound codes in a row end the extended keys
+  KeySequences sequences;
+  std::vector<int> codes;
+  for (int code = KEY_MIN, lastBound = KEY_MAX; code <= KEY_MAX || code - lastBound <= kExtendedGap;
+       ++code) {
+    for (int n = 0;; ++n) {
+      char* bound = keybound(code, n);
+      if (bound == nullptr) break;
+      sequences.emplace(bound, keyOfCode(code, modified));
+      std::free(bound);
+      if (n == 0) codes.push_back(code);
+      if (code > KEY_MAX) lastBound = code;
+    }
   }
-  const int xtermCode = key_defined(xtermSequence);
-  if (code == 0 && xtermCode > 0) return xtermCode;
-  if (code == 0) code = unusedKeyCode(taken);
-  if (code > 0 && xtermCode == 0) define_key(xtermSequence, code);
-  return code;
+  for (const int code : codes) keyok(code, FALSE);
+  return sequences;
+}
+
+// How the locale's typed bytes from 128 on are read.
+InputCharset inputCharset(bool utf8) {
+  InputCharset charset;
+  charset.utf8 = utf8;
+  if (!utf8) {
+    for (int byte = 128; byte < 256; ++byte) {
+      const wint_t character = btowc(byte);
+      if (character != WEOF) charset.highBytes[static_cast<size_t>(byte - 128)] = character;
+    }
+  }
+  return charset;
 }
 
 }  // namespace
@@ -176,11 +146,9 @@ struct NcursesTerminal::State {
   SCREEN* screen = nullptr;
   struct termios originalModes {};
   bool haveOriginalModes = false;
-  ColorMode colors = ColorMode::kNone;
+  ColourMode colours = ColourMode::kNone;
   std::array<Glyph, 256> glyphs{};
-  int ctrlLeft = -1;
-  int ctrlRight = -1;
-  int ctrlEnd = -1;
+  std::optional<KeyDecoder> decoder;
   int emptyWakeups = 0;
 
   // What the program last asked to show; kept so that a resize can repaint it at once.
@@ -202,94 +170,17 @@ struct NcursesTerminal::State {
   // How a colour combination is drawn. Pair 0 is left to the terminal's own colours, which
   // ncurses returns to after every update: that return is then the short "default colours"
   // sequence rather than a full colour change.
-  struct Look {
-    short pair = 0;
-    attr_t attributes = A_NORMAL;
-    bool hidden = false;  // the character cannot be seen: draw a space
-  };
-
   Look lookOf(int foreground, int background) const {
-    Look look;
-    switch (colors) {
-      case ColorMode::kSixteen:
-        look.pair = static_cast<short>(foreground * 8 + background + 1);
-        break;
-      case ColorMode::kEight:
-        if (foreground >= 8) look.attributes |= A_BOLD;
-        look.pair = static_cast<short>(foreground % 8 * 8 + background);
-        if (look.pair == 0) {
-          // 64 combinations but only pairs 1-63: black on black borrows light grey on black.
-          // Black text on black cannot be seen, so it is a blank; dark grey becomes dim grey.
-          look.pair = static_cast<short>(kWhite * 8 + kBlack);
-          look.attributes = foreground >= 8 ? A_DIM : A_NORMAL;
-          look.hidden = foreground < 8;
-        }
-        break;
-      case ColorMode::kNone:
-        if (foreground >= 8) look.attributes |= A_BOLD;
-        if (background != kBlack) look.attributes |= A_REVERSE;
-        break;
-    }
-    return look;
+    return cursesLook(colourLookOf(colours, foreground, background));
   }
 
-  void setUpColors() {
+  void setUpColours() {
     if (!has_colors() || start_color() == ERR) return;
     use_default_colors();
-    colors = COLORS >= 16 && COLOR_PAIRS > 16 * 8 ? ColorMode::kSixteen : ColorMode::kEight;
-    if (colors == ColorMode::kEight && (COLORS < 8 || COLOR_PAIRS < 64)) {
-      colors = ColorMode::kNone;
-      return;
+    colours = colourModeFor(COLORS, COLOR_PAIRS);
+    for (const ColourPair& pair : colourPairsFor(colours)) {
+      init_pair(pair.pair, pair.foreground, pair.background);
     }
-    const int foregrounds = colors == ColorMode::kSixteen ? 16 : 8;
-    for (int fg = 0; fg < foregrounds; ++fg) {
-      const short ansiFg = static_cast<short>(kAnsiOfPc[static_cast<size_t>(fg % 8)] + fg / 8 * 8);
-      for (int bg = 0; bg < 8; ++bg) {
-        const short pair =
-            static_cast<short>(fg * 8 + bg + (colors == ColorMode::kSixteen ? 1 : 0));
-        if (pair != 0) init_pair(pair, ansiFg, kAnsiOfPc[static_cast<size_t>(bg)]);
-      }
-    }
-  }
-
-  void setUpKeys() {
-    ctrlLeft = modifiedKeyCode("kLFT5", "\x1b[1;5D", {});
-    ctrlRight = modifiedKeyCode("kRIT5", "\x1b[1;5C", {ctrlLeft});
-    ctrlEnd = modifiedKeyCode("kEND5", "\x1b[1;5F", {ctrlLeft, ctrlRight});
-    // Keypad Enter in application mode, for terminals whose description has no kent.
-    bindIfFree("\x1bOM", KEY_ENTER);
-    // What xterm, the VT220 family and rxvt send for the editing keys, bound where the terminfo
-    // says otherwise: TERM often names a terminal close to the real one but not the same, and
-    // an unbound sequence would arrive as ESCAPE (erasing an entry) followed by its characters.
-    static constexpr struct {
-      const char* sequence;
-      int code;
-    } kCommonSequences[] = {
-        {"\x1b[A", KEY_UP},      {"\x1bOA", KEY_UP},     {"\x1b[B", KEY_DOWN},
-        {"\x1bOB", KEY_DOWN},    {"\x1b[D", KEY_LEFT},   {"\x1bOD", KEY_LEFT},
-        {"\x1b[C", KEY_RIGHT},   {"\x1bOC", KEY_RIGHT},  {"\x1b[H", KEY_HOME},
-        {"\x1bOH", KEY_HOME},    {"\x1b[1~", KEY_HOME},  {"\x1b[7~", KEY_HOME},
-        {"\x1b[F", KEY_END},     {"\x1bOF", KEY_END},    {"\x1b[4~", KEY_END},
-        {"\x1b[8~", KEY_END},    {"\x1b[2~", KEY_IC},    {"\x1b[3~", KEY_DC},
-        {"\x1b[5~", KEY_PPAGE},  {"\x1b[6~", KEY_NPAGE}, {"\x1bOP", KEY_F(1)},
-        {"\x1bOQ", KEY_F(2)},    {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
-        {"\x1b[11~", KEY_F(1)},  {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)},
-        {"\x1b[14~", KEY_F(4)},  {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)},
-        {"\x1b[18~", KEY_F(7)},  {"\x1b[19~", KEY_F(8)}, {"\x1b[20~", KEY_F(9)},
-        {"\x1b[21~", KEY_F(10)},
-    };
-    for (const auto& common : kCommonSequences) bindIfFree(common.sequence, common.code);
-    bindIfFree("\x1b[5D", ctrlLeft);
-    bindIfFree("\x1bOd", ctrlLeft);
-    bindIfFree("\x1b[5C", ctrlRight);
-    bindIfFree("\x1bOc", ctrlRight);
-    bindIfFree("\x1b[8^", ctrlEnd);
-  }
-
-  // Binds a sequence to a key code unless some key already owns it (or a longer one starts
-  // with it, which key_defined reports as -1).
-  static void bindIfFree(const char* sequence, int code) {
-    if (code > 0 && key_defined(sequence) == 0) define_key(sequence, code);
   }
 
   void putCell(int y, int x, const Cell& cell) {
@@ -388,87 +279,6 @@ struct NcursesTerminal::State {
     leaveok(stdscr, cursorVisible ? FALSE : TRUE);
     wrefresh(stdscr);
   }
-
-  // The kit's key for what get_wch returned, or nothing when the key is dropped.
-  std::optional<Key> translate(int kind, wint_t value) {
-    if (kind == KEY_CODE_YES) return translateKeyCode(static_cast<int>(value));
-    switch (value) {
-      case L'\r':
-      case L'\n':
-        return keys::kEnter;
-      case 8:
-      case 127:
-        return keys::kBackspace;
-      case 0:
-        return Key::scan(keys::kCtrlAt);  // as the PC keyboard gives it
-      default:
-        break;
-    }
-    if (value < 32) return Key::character(static_cast<char>(value));
-    // A character code page 437 lacks (-1) is refused with the bell. So is one that looks like
-    // the glyph of a control byte: kept as that byte it would act as a control key.
-    const int byte = byteOf(static_cast<char32_t>(value));
-    if (byte < 32 || byte == 127) {
-      ::beep();
-      return std::nullopt;
-    }
-    return Key::character(static_cast<char>(byte));
-  }
-
-  std::optional<Key> translateKeyCode(int code) {
-    if (code == ctrlLeft) return Key::scan(keys::kCtrlLeft);
-    if (code == ctrlRight) return Key::scan(keys::kCtrlRight);
-    if (code == ctrlEnd) return Key::scan(keys::kCtrlEnd);
-    if (code >= KEY_F(1) && code <= KEY_F(10)) {
-      return Key::scan(static_cast<keys::Scan>(keys::kF1 + (code - KEY_F(1))));
-    }
-    switch (code) {
-      case KEY_ENTER:
-        return keys::kEnter;
-      case KEY_BACKSPACE:
-        return keys::kBackspace;
-      case KEY_UP:
-        return Key::scan(keys::kUp);
-      case KEY_DOWN:
-        return Key::scan(keys::kDown);
-      case KEY_LEFT:
-        return Key::scan(keys::kLeft);
-      case KEY_RIGHT:
-        return Key::scan(keys::kRight);
-      case KEY_HOME:
-      case KEY_A1:
-      case KEY_FIND:  // the VT220's Find and Select keys sit where Home and End are now
-        return Key::scan(keys::kHome);
-      case KEY_END:
-      case KEY_C1:
-      case KEY_SELECT:
-        return Key::scan(keys::kEnd);
-      case KEY_PPAGE:
-      case KEY_A3:
-        return Key::scan(keys::kPageUp);
-      case KEY_NPAGE:
-      case KEY_C3:
-        return Key::scan(keys::kPageDown);
-      case KEY_IC:
-        return Key::scan(keys::kInsert);
-      case KEY_DC:
-        return Key::scan(keys::kDelete);
-      // Keys the screens never name still count as "any key": their PC scan codes.
-      case KEY_B2:
-        return Key::scan(keys::kKeypadCentre);
-      case KEY_BTAB:
-        return Key::scan(keys::kShiftTab);
-      case KEY_F(11):
-        return Key::scan(keys::kF11);
-      case KEY_F(12):
-        return Key::scan(keys::kF12);
-      case KEY_RESIZE:
-        paint();
-        return std::nullopt;
-      default:
-        return std::nullopt;
-    }
-  }
 };
 
 NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
@@ -489,10 +299,11 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // readKey does its own waiting, on stdin and the signal pipe
-  set_escdelay(kEscapeDelayMs);
-  s.setUpColors();
-  s.setUpKeys();
-  s.glyphs = buildGlyphs(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0);
+  set_escdelay(0);        // and the decoder its own escape delay: ncurses is to hold no byte back
+  s.setUpColours();
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  s.glyphs = buildGlyphs(utf8);
+  s.decoder.emplace(withCommonSequences(takeTerminalSequences()), inputCharset(utf8));
 }
 
 NcursesTerminal::~NcursesTerminal() {
@@ -528,21 +339,40 @@ std::optional<Key> NcursesTerminal::readKey() {
   sigemptyset(&winch);
   sigaddset(&winch, SIGWINCH);
   pthread_sigmask(SIG_BLOCK, &winch, &outside);
+  KeyDecoder& decoder = *s.decoder;
   std::optional<Key> key;
   for (;;) {
     if (pendingTerminationSignal() != 0) break;
-    // ncurses may hold input it has read already, which poll() cannot see: ask it first.
-    wint_t value = 0;
-    const int kind = wget_wch(stdscr, &value);
-    if (kind != ERR) {
-      s.emptyWakeups = 0;
-      key = s.translate(kind, value);
+    decoder.expire(nowMs());
+    if (const std::optional<DecodedKey> decoded = decoder.next()) {
+      key = decoded->key;
       if (key) break;
+      ::beep();  // a character code page 437 lacks
       continue;
     }
+    // ncurses may hold input it has read already, which poll() cannot see: ask it first.
+    const int value = wgetch(stdscr);
+    if (value != ERR) {
+      s.emptyWakeups = 0;
+      if (value == KEY_RESIZE) {
+        s.paint();
+      } else if (value >= 0 && value < 256) {
+        decoder.feed(static_cast<uint8_t>(value), nowMs());
+      }
+      continue;
+    }
+    // Wait for input or a signal, and while a key sequence waits for its rest, no longer than
+    // its escape delay.
+    struct timespec wait {};
+    const std::optional<int64_t> deadline = decoder.deadline();
+    if (deadline) {
+      const int64_t remaining = std::max<int64_t>(*deadline - nowMs(), 0);
+      wait.tv_sec = static_cast<time_t>(remaining / 1000);
+      wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
+    }
     struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminationSignalFd(), POLLIN, 0}};
-    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, nullptr, &outside);
-    if (ready <= 0) continue;  // a signal (EINTR): the loop checks for one
+    const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, deadline ? &wait : nullptr, &outside);
+    if (ready <= 0) continue;  // a signal (EINTR) or the escape delay ran out: the loop checks
     const bool gone =
         (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0 ||
         ((fds[0].revents & POLLIN) != 0 && ++s.emptyWakeups >= kEmptyWakeupsForHangup);

@@ -1,0 +1,23 @@
+// The keys of the ncurses key codes, from the terminal's description: the arrows, the editing
+// and function keys, the keypad and the modified keys the terminfo names.
+#pragma once
+
+#include <optional>
+
+#include "screen/keys.h"
+
+namespace talveron {
+
+// The codes ncurses gives the modified keys of the terminal's description (kLFT5, kRIT5, kEND5);
+// they are handed out when the terminal is set up and can differ between runs. -1: none.
+struct ModifiedKeyCodes {
+  int ctrlLeft = -1;
+  int ctrlRight = -1;
+  int ctrlEnd = -1;
+};
+
+// The key of a key code, or nothing for a key the program has no use for (Shift+Left, F13, ...),
+// which is dropped.
+std::optional<Key> keyOfCode(int code, const ModifiedKeyCodes& modified);
+
+}  // namespace talveron

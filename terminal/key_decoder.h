@@ -1,0 +1,75 @@
+// Turns the bytes a terminal sends into keys. Key sequences (arrows, function keys, ...) are
+// looked up in a table; a byte that starts one waits for the rest, and when nothing comes within
+// the escape delay the bytes count one by one, so ESCAPE alone is a key. CR and LF are ENTER, 8
+// and 127 Backspace, character 0 the PC's Ctrl+@; typed characters arrive as UTF-8 (or in the
+// locale's single-byte set) and become code page 437 bytes. A character code page 437 lacks, or
+// one that looks like the glyph of a control byte, is refused with the bell: kept as that byte
+// it would act as a control key.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "screen/keys.h"
+
+namespace talveron {
+
+// What the terminal sends for its keys, each with the key it stands for. A sequence without a
+// key is a key the program has no use for: it is read whole and dropped.
+using KeySequences = std::map<std::string, std::optional<Key>>;
+
+// How typed bytes from 128 on are read: as UTF-8, or one byte per character through the locale's
+// table (0 where a byte is no character).
+struct InputCharset {
+  bool utf8 = true;
+  std::array<char32_t, 128> highBytes{};
+};
+
+// One thing the keyboard gave.
+struct DecodedKey {
+  std::optional<Key> key;  // none: a typed character that is refused with the bell
+};
+
+class KeyDecoder {
+ public:
+  // Long enough to tell a lone ESCAPE from the start of an escape sequence sent in one burst.
+  static constexpr int kEscapeDelayMs = 25;
+
+  KeyDecoder(KeySequences sequences, InputCharset charset)
+      : sequences_(std::move(sequences)), charset_(charset) {}
+
+  // A byte that arrived at nowMs.
+  void feed(uint8_t byte, int64_t nowMs);
+  // Decides a sequence still waiting for its rest once its escape delay is over at nowMs.
+  void expire(int64_t nowMs);
+  // When a waiting sequence is to be decided, if one is waiting.
+  std::optional<int64_t> deadline() const;
+  // The next decoded key, oldest first.
+  std::optional<DecodedKey> next();
+
+ private:
+  void feedFresh(uint8_t byte, int64_t nowMs);
+  // A byte that starts no sequence (or whose sequence came to nothing).
+  void plainByte(uint8_t byte);
+  void typedCharacter(char32_t character);
+  // A whole sequence came: its key, unless it is one the program has no use for.
+  void sequenceKey(const std::optional<Key>& key);
+  // The bytes after the first of a sequence that came to nothing, read again from the start.
+  void replay(const std::string& bytes, int64_t nowMs);
+  bool startsSequence(const std::string& bytes) const;
+  bool extendsSequence(const std::string& bytes) const;
+
+  KeySequences sequences_;
+  InputCharset charset_;
+  std::string pending_;  // the start of a sequence, waiting for its rest
+  int64_t pendingDeadline_ = 0;
+  char32_t utf8Character_ = 0;  // a UTF-8 character being put together
+  int utf8Missing_ = 0;         // its continuation bytes still to come
+  std::deque<DecodedKey> decoded_;
+};
+
+}  // namespace talveron

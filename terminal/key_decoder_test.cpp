@@ -1,0 +1,167 @@
+#include "terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace talveron {
+namespace {
+
+// What xterm sends for a few keys, and two made-up sequences of which one starts the other.
+KeySequences xtermLike() {
+  return {
+      {"\x1b[A", Key::scan(keys::kUp)},
+      {"\x1bOA", Key::scan(keys::kUp)},
+      {"\x1b[D", Key::scan(keys::kLeft)},
+      {"\x1bOM", keys::kEnter},
+      {"\x1b[1;2D", std::nullopt},
+      {"\x7f", keys::kBackspace},
+      {"\x1b[9", Key::scan(keys::kEnd)},
+      {"\x1b[9~", Key::scan(keys::kHome)},
+      {"\x1b[1;5D", Key::scan(keys::kCtrlLeft)},
+  };
+}
+
+// A readable form of the decoded keys: "c:A" for a character (control characters as their
+// number, "c:#27"), "s:75" for a scan code, "bell" for a refused character.
+std::string describe(const DecodedKey& decoded) {
+  if (!decoded.key) return "bell";
+  const Key key = *decoded.key;
+  if (key.isScan()) return "s:" + std::to_string(key.scanCode());
+  const auto c = static_cast<unsigned char>(key.asCharacter());
+  if (c < 32 || c >= 127) return "c:#" + std::to_string(c);
+  return std::string("c:") + static_cast<char>(c);
+}
+
+std::vector<std::string> drain(KeyDecoder& decoder) {
+  std::vector<std::string> out;
+  while (const std::optional<DecodedKey> decoded = decoder.next())
+    out.push_back(describe(*decoded));
+  return out;
+}
+
+// Feeds the bytes at once and lets the escape delay run out.
+std::vector<std::string> decode(const std::string& bytes, InputCharset charset = {}) {
+  KeyDecoder decoder(xtermLike(), charset);
+  for (const char c : bytes) decoder.feed(static_cast<uint8_t>(c), 1000);
+  decoder.expire(1000 + KeyDecoder::kEscapeDelayMs);
+  EXPECT_FALSE(decoder.deadline()) << "still waiting after the escape delay";
+  return drain(decoder);
+}
+
+using Keys = std::vector<std::string>;
+
+TEST(KeyDecoder, BytesAndSequences) {
+  const struct {
+    const char* bytes;
+    Keys keys;
+  } cases[] = {
+      {"a", {"c:a"}},
+      {"\r", {"c:#13"}},  // ENTER is character 13, from CR or LF
+      {"\n", {"c:#13"}},
+      {"\b", {"c:#8"}},  // Backspace is 8, from 8 or 127
+      {"\x7f", {"c:#8"}},
+      {"\t", {"c:#9"}},
+      {"\x03", {"c:#3"}},
+      {"\x01", {"c:#1"}},
+      {"\x1a", {"c:#26"}},
+      {"\x1b[A", {"s:72"}},
+      {"\x1bOA", {"s:72"}},
+      {"\x1bOM", {"c:#13"}},  // keypad Enter
+      {"\x1b[1;5D", {"s:115"}},
+      {"\x1b[1;2D", {}},  // a key without a use is read whole and dropped
+      {"\x1b[1;2Dx", {"c:x"}},
+      {"\x1b", {"c:#27"}},  // ESCAPE alone, once the delay is over
+      {"\x1bx", {"c:#27", "c:x"}},
+      {"\x1b\x1b[A", {"c:#27", "s:72"}},
+      {"\x1b[Z", {"c:#27", "c:[", "c:Z"}},  // an unknown sequence counts byte by byte
+      {"\x1b[", {"c:#27", "c:["}},
+      {"\x1b[9", {"s:79"}},  // a key that starts a longer one, when nothing follows
+      {"\x1b[9~", {"s:71"}},
+      {"\x1b[9x", {"s:79", "c:x"}},
+      {"ab\x1b[Dc", {"c:a", "c:b", "s:75", "c:c"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << c.bytes;
+  EXPECT_EQ(decode(std::string("\0", 1)), Keys{"s:3"});  // Ctrl+@, as the PC gives it
+}
+
+TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
+  const struct {
+    const char* bytes;
+    Keys keys;
+  } cases[] = {
+      {"\xc3\xa9", {"c:#130"}},      // é
+      {"\xe2\x95\x94", {"c:#201"}},  // ╔
+      {"\xce\xb2", {"c:#225"}},      // Greek beta, typed for sharp s
+      {"\xe2\x82\xac", {"bell"}},    // the euro sign is not in code page 437
+      {"\xe2\x86\x90", {"bell"}},    // the glyph of byte 27 would act as ESCAPE
+      {"\xe2\x99\xa5", {"bell"}},    // the glyph of byte 3 would act as Ctrl+C
+      {"\xf0\x9f\x98\x80", {"bell"}},
+      {"\xff", {}},  // no UTF-8 character starts so: dropped
+      {"\x80", {}},
+      {"\xff"
+       "C",
+       {"c:C"}},
+      {"\xc3"
+       "A",
+       {"c:A"}},  // a broken character is dropped, the next byte counts
+      {"\xe2\x95"
+       "\x1b[A",
+       {"s:72"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << c.bytes;
+}
+
+TEST(KeyDecoder, SingleByteLocalesReadTheirHighBytesThroughTheirTable) {
+  InputCharset latin1;
+  latin1.utf8 = false;
+  for (int b = 0xA0; b < 0x100; ++b) latin1.highBytes[b - 128] = static_cast<char32_t>(b);
+  EXPECT_EQ(decode("\xe9", latin1), Keys{"c:#130"});  // é
+  EXPECT_EQ(decode("\xa4", latin1), Keys{"bell"});    // the currency sign
+  EXPECT_EQ(decode("\x85x", latin1), Keys{"c:x"});    // no character: dropped
+  InputCharset ascii;
+  ascii.utf8 = false;
+  EXPECT_EQ(decode("\xc3\xa9z", ascii), Keys{"c:z"});
+}
+
+TEST(KeyDecoder, EscapeWaitsItsDelayForTheRestOfASequence) {
+  KeyDecoder decoder(xtermLike(), {});
+  EXPECT_FALSE(decoder.deadline());
+  decoder.feed(0x1b, 1000);
+  EXPECT_EQ(decoder.deadline(), 1000 + KeyDecoder::kEscapeDelayMs);
+  decoder.expire(1024);
+  EXPECT_EQ(drain(decoder), Keys{});
+  decoder.expire(1025);
+  EXPECT_EQ(drain(decoder), Keys{"c:#27"});
+  EXPECT_FALSE(decoder.deadline());
+
+  // Each byte of a sequence starts the delay again: a slow terminal still sends one key.
+  decoder.feed(0x1b, 2000);
+  decoder.feed('[', 2020);
+  decoder.expire(2040);
+  EXPECT_EQ(drain(decoder), Keys{});
+  decoder.feed('A', 2044);
+  EXPECT_EQ(drain(decoder), Keys{"s:72"});
+
+  // Bytes that come too late are keys of their own.
+  decoder.feed(0x1b, 3000);
+  decoder.expire(3030);
+  decoder.feed('[', 3031);
+  decoder.feed('A', 3031);
+  EXPECT_EQ(drain(decoder), (Keys{"c:#27", "c:[", "c:A"}));
+}
+
+TEST(KeyDecoder, TwoEscapesWaitForTheSecondOnesSequence) {
+  KeyDecoder decoder(xtermLike(), {});
+  decoder.feed(0x1b, 0);
+  decoder.feed(0x1b, 0);
+  EXPECT_EQ(drain(decoder), Keys{"c:#27"});
+  EXPECT_TRUE(decoder.deadline());
+  decoder.feed('O', 10);
+  decoder.feed('M', 10);
+  EXPECT_EQ(drain(decoder), Keys{"c:#13"});
+}
+
+}  // namespace
+}  // namespace talveron
