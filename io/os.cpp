@@ -107,6 +107,39 @@ int Os::unlink(const std::string& path) {
   return ::unlink(path.c_str());
 }
 
+namespace {
+
+// Writes all of `input` to the command's standard input and closes it. A command that stops
+// reading early ends its input; its exit status tells how it went.
+void feedCommand(int fd, std::string_view input) {
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &previous);
+  for (size_t done = 0; done < input.size();) {
+    const ssize_t n = ::write(fd, input.data() + done, input.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  ::sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// The first line of what the command wrote on its standard error, and the file closed.
+void takeFirstLine(int errors, std::string* firstLine) {
+  if (errors < 0) return;
+  char text[512];
+  const ssize_t n = ::pread(errors, text, sizeof text, 0);
+  if (firstLine != nullptr && n > 0) {
+    const std::string_view written(text, static_cast<size_t>(n));
+    *firstLine = std::string(written.substr(0, written.find('\n')));
+  }
+  ::close(errors);
+}
+
+}  // namespace
+
 int Os::runWithInput(const std::string& command, std::string_view input,
                      std::string* firstErrorLine) {
   int pipeFds[2];
@@ -144,35 +177,15 @@ int Os::runWithInput(const std::string& command, std::string_view input,
     errno = spawned;
     return -1;
   }
-  // A command that stops reading early ends its input; its exit status tells how it went.
-  struct sigaction ignore {
-  }, previous{};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  for (size_t done = 0; done < input.size();) {
-    const ssize_t n = ::write(pipeFds[1], input.data() + done, input.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(pipeFds[1]);
-  ::sigaction(SIGPIPE, &previous, nullptr);
+  feedCommand(pipeFds[1], input);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) {
-      if (errors >= 0) ::close(errors);
+      takeFirstLine(errors, nullptr);
       return -1;
     }
   }
-  if (errors >= 0) {
-    char text[512];
-    const ssize_t n = ::pread(errors, text, sizeof text, 0);
-    if (firstErrorLine != nullptr && n > 0) {
-      const std::string_view written(text, static_cast<size_t>(n));
-      *firstErrorLine = std::string(written.substr(0, written.find('\n')));
-    }
-    ::close(errors);
-  }
+  takeFirstLine(errors, firstErrorLine);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 

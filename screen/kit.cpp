@@ -184,7 +184,7 @@ std::optional<std::string> Kit::readReply(std::string_view prompt, bool question
     if (questionMark) writeUnfitted(screen_, "? ");
     const std::optional<std::string> typed = editEntry(Echo::kPlain, {}, true);
     if (!typed) return std::nullopt;
-    const std::optional<std::string> value = parseTextEntry(*typed);
+    std::optional<std::string> value = parseTextEntry(*typed);
     if (value) return value;
     screen_.lineEnd();
     writeLine("Redo from start");

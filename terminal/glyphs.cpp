@@ -69,7 +69,9 @@ char lineDrawingOf(uint8_t byte) {
 
 ShownGlyph shownGlyph(uint8_t byte, bool unicodeLocale) {
   ShownGlyph shown;
-  if (unicodeLocale) {
+  // The first and the last branch do the same on purpose: with Unicode every byte shows its own
+  // glyph; without it only line-drawing bytes (as the terminal's line characters) and ASCII can.
+  if (unicodeLocale) {  // NOLINT(bugprone-branch-clone)
     shown.character = glyphOf(byte);
   } else if (const char line = lineDrawingOf(byte); line != 0) {
     shown.lineDrawing = line;

@@ -1,5 +1,6 @@
 #include "terminal/ncurses_terminal.h"
 
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <termios.h>
@@ -36,6 +37,8 @@
 
 namespace talveron {
 namespace {
+
+constexpr char kCtrlZ = 26;
 
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
 
@@ -144,6 +147,8 @@ InputCharset inputCharset(bool utf8) {
 
 struct NcursesTerminal::State {
   SCREEN* screen = nullptr;
+  int ttyFd = -1;  // the controlling terminal, whatever standard input and output are
+  FILE* tty = nullptr;
   struct termios originalModes {};
   bool haveOriginalModes = false;
   ColourMode colours = ColourMode::kNone;
@@ -230,6 +235,25 @@ struct NcursesTerminal::State {
     }
   }
 
+  // Gives the terminal back and stops the job; after `fg` everything is painted again.
+  void suspend() {
+    endwin();
+    if (haveOriginalModes) tcsetattr(ttyFd, TCSADRAIN, &originalModes);
+    struct sigaction stop {
+    }, previous{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &previous);
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &previous, nullptr);
+    // Resumed: the terminal's modes and contents may be anything now.
+    reset_prog_mode();
+    paintedValid = false;
+    paintedLines = -1;
+    clearok(curscr, TRUE);
+    paint();
+  }
+
   void showCursor(bool visible) {
     if (static_cast<int>(visible) == cursorShown) return;
     curs_set(visible ? 1 : 0);
@@ -250,11 +274,14 @@ struct NcursesTerminal::State {
     }
     if (lines < kRows || columns < kColumns) {
       if (!showingNotice) {
+        // The whole window in one colour, whatever the terminal's own background.
+        const Look look = lookOf(kWhite, kBlue);
+        wbkgdset(stdscr, static_cast<chtype>(COLOR_PAIR(look.pair)) | look.attributes | ' ');
         werase(stdscr);
-        const Look look = lookOf(kWhite, kBlack);
         wattr_set(stdscr, look.attributes, look.pair, nullptr);
         showNotice(columns);
         wattr_set(stdscr, A_NORMAL, 0, nullptr);
+        wbkgdset(stdscr, ' ');
         showingNotice = true;
       }
       showCursor(false);
@@ -283,15 +310,33 @@ struct NcursesTerminal::State {
 
 NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   State& s = *state_;
-  if (tcgetattr(STDIN_FILENO, &s.originalModes) == 0) {
-    s.haveOriginalModes = true;
-    rememberTerminalModes(s.originalModes);
+  // The screen and the keys are the controlling terminal's, so standard input and output may
+  // be redirected.
+  s.ttyFd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (s.ttyFd < 0 || (s.tty = fdopen(s.ttyFd, "r+")) == nullptr) {
+    if (s.ttyFd >= 0) ::close(s.ttyFd);
+    throw FatalError{"talveron: no terminal to run in: it needs a controlling terminal (/dev/tty)"};
   }
-  s.screen = newterm(nullptr, stdout, stdin);
+  if (tcgetattr(s.ttyFd, &s.originalModes) == 0) {
+    s.haveOriginalModes = true;
+    rememberTerminalModes(s.ttyFd, s.originalModes);
+  }
+  const char* term = std::getenv("TERM");
+  const std::string termName = term != nullptr ? term : "";
+  s.screen = newterm(nullptr, s.tty, s.tty);
   if (s.screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw FatalError{std::string("talveron: cannot use this terminal (TERM=") +
-                     (term != nullptr ? term : "") + ")"};
+    std::fclose(s.tty);
+    throw FatalError{"talveron: cannot use this terminal (TERM=" + termName + ")"};
+  }
+  // A terminal that cannot put the cursor anywhere (TERM=dumb) cannot show a screen.
+  const char* moveCursor = tigetstr(const_cast<char*>("cup"));
+  if (moveCursor == nullptr || moveCursor == reinterpret_cast<char*>(-1)) {  // NOLINT
+    endwin();
+    delscreen(s.screen);
+    if (s.haveOriginalModes) tcsetattr(s.ttyFd, TCSADRAIN, &s.originalModes);
+    std::fclose(s.tty);
+    throw FatalError{"talveron: this terminal cannot move the cursor (TERM=" + termName +
+                     "); it needs a full-screen terminal"};
   }
   raw();  // Ctrl+C arrives as character 3; termination signals come from outside only
   noecho();
@@ -313,7 +358,8 @@ NcursesTerminal::~NcursesTerminal() {
     endwin();
   }
   delscreen(s.screen);
-  if (s.haveOriginalModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &s.originalModes);
+  if (s.haveOriginalModes) tcsetattr(s.ttyFd, TCSADRAIN, &s.originalModes);
+  std::fclose(s.tty);
 }
 
 void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
@@ -346,8 +392,16 @@ std::optional<Key> NcursesTerminal::readKey() {
     decoder.expire(nowMs());
     if (const std::optional<DecodedKey> decoded = decoder.next()) {
       key = decoded->key;
-      if (key) break;
-      ::beep();  // a character code page 437 lacks
+      // Ctrl+Z suspends the program as in any terminal program; it is never a key of its own.
+      if (key == Key::character(kCtrlZ)) {
+        s.suspend();
+        key.reset();
+        continue;
+      }
+      // Nothing acts behind the notice of a window too small: keys are dropped with the bell.
+      if (key && !s.showingNotice) break;
+      key.reset();
+      ::beep();  // a character code page 437 lacks, or a key typed behind the notice
       continue;
     }
     // ncurses may hold input it has read already, which poll() cannot see: ask it first.
@@ -370,7 +424,7 @@ std::optional<Key> NcursesTerminal::readKey() {
       wait.tv_sec = static_cast<time_t>(remaining / 1000);
       wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
     }
-    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {terminationSignalFd(), POLLIN, 0}};
+    struct pollfd fds[2] = {{s.ttyFd, POLLIN, 0}, {terminationSignalFd(), POLLIN, 0}};
     const int ready = ppoll(fds, fds[1].fd >= 0 ? 2 : 1, deadline ? &wait : nullptr, &outside);
     if (ready <= 0) continue;  // a signal (EINTR) or the escape delay ran out: the loop checks
     const bool gone =

@@ -14,12 +14,13 @@ namespace {
 // these few values live here at namespace scope:
 //  - the first termination signal that arrived (0: none yet), read by pendingTerminationSignal();
 //  - the self-pipe whose write end the handler pokes so that a wait in poll() wakes up;
-//  - the terminal modes from before the terminal was set up, put back when the program crashes.
+//  - the terminal and its modes from before it was set up, put back when the program crashes.
 // Each is written once before the handlers can need it (the pipe, the modes) or only by a
 // handler (the signal number), so no locking is needed.
 volatile sig_atomic_t pendingSignal = 0;
 int wakeFds[2] = {-1, -1};
 struct termios savedModes;
+int terminalFd = -1;
 volatile sig_atomic_t haveSavedModes = 0;
 
 // Leaves the alternate screen, resets the colours, shows the cursor and ends keypad mode: what
@@ -42,9 +43,9 @@ void onTermination(int signal) {
 // blocked (SA_NODEFER), so raising it again ends the program as the crash would have, core dump
 // included. Only async-signal-safe calls are made.
 void onCrash(int signal) {
-  if (haveSavedModes) tcsetattr(STDIN_FILENO, TCSANOW, &savedModes);
-  [[maybe_unused]] const ssize_t written =
-      write(STDOUT_FILENO, kResetSequence, sizeof kResetSequence - 1);
+  if (haveSavedModes) tcsetattr(terminalFd, TCSANOW, &savedModes);
+  [[maybe_unused]] const ssize_t written = write(terminalFd >= 0 ? terminalFd : STDOUT_FILENO,
+                                                 kResetSequence, sizeof kResetSequence - 1);
   raise(signal);
 }
 
@@ -77,8 +78,9 @@ void installSignalHandlers() {
   install(SIGPIPE, SIG_IGN, 0);
 }
 
-void rememberTerminalModes(const struct termios& modes) {
+void rememberTerminalModes(int fd, const struct termios& modes) {
   haveSavedModes = 0;
+  terminalFd = fd;
   savedModes = modes;
   haveSavedModes = 1;
 }

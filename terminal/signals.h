@@ -10,8 +10,8 @@ namespace talveron {
 // Installs the handlers; call before the terminal is set up.
 void installSignalHandlers();
 
-// Remembers the terminal modes to put back if the program crashes.
-void rememberTerminalModes(const struct termios& modes);
+// Remembers the terminal and its modes, to put them back if the program crashes.
+void rememberTerminalModes(int terminalFd, const struct termios& modes);
 
 // The termination signal that has arrived, or 0.
 int pendingTerminationSignal();
