@@ -17,7 +17,7 @@ TEST ?=
 CTEST = ctest --test-dir $(BUILD) --output-on-failure $(if $(TEST),-R '$(TEST)')
 SUBMAKE = $(MAKE) --no-print-directory
 
-.PHONY: all program run tests test unit e2e asan fuzz bench install uninstall format tidy \
+.PHONY: all program run tests test unit e2e asan fuzz bench install uninstall deb format tidy \
   clean FORCE
 
 # Builds what is configured; installs nothing.
@@ -87,6 +87,11 @@ install: program
 	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
 uninstall:
 	rm -f '$(DESTDIR)$(PREFIX)/bin/talveron' '$(DESTDIR)$(PREFIX)/share/man/man1/talveron.1'
+
+# The Debian package, built and tested from a copy of the tracked files: build-deb/talveron_*.deb.
+deb:
+	@tools/install-deps deb
+	tools/build-deb build-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
