@@ -36,6 +36,7 @@
 namespace {
 
 using talveron::Echo;
+using talveron::FakeClock;
 using talveron::Kit;
 using talveron::LineEditor;
 using talveron::ScreenModel;
