@@ -2,43 +2,66 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+# ON builds the tests and the benchmarks as well. The test targets set it; other targets keep
+# what the build directory has (OFF when it has nothing yet), so make run after make test does
+# not reconfigure. make TESTS=OFF turns them off again.
+CONFIGURED_TESTS = $(shell sed -n 's/^TALVERON_TESTS:BOOL=//p' $(BUILD)/CMakeCache.txt 2>/dev/null)
+TESTS ?= $(or $(CONFIGURED_TESTS),OFF)
+CONFIGURE_FLAGS = -DTALVERON_TESTS=$(TESTS) -DTALVERON_BENCH=$(TESTS) $(CMAKE_FLAGS)
 
 # TEST=regex runs only the tests whose names match (ctest -R).
 TEST ?=
 CTEST = ctest --test-dir $(BUILD) --output-on-failure $(if $(TEST),-R '$(TEST)')
+SUBMAKE = $(MAKE) --no-print-directory
 
-.PHONY: all run test unit e2e asan fuzz bench deps format tidy clean FORCE
+.PHONY: all program run tests test unit e2e asan fuzz bench install uninstall deb format tidy \
+  clean FORCE
 
+# Builds what is configured; installs nothing.
 all: $(BUILD)/Makefile
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The flags of the last configure. The stamp is rewritten only when CMAKE_FLAGS differ from it, so
+# Only the program, build/talveron.
+program: $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target talveron
+
+# The flags of the last configure. The stamp is rewritten only when the flags differ from it, so
 # a change of flags reconfigures and the same flags again do not. The flags reach the shell through
 # the environment, so quotes inside them need no escaping.
-$(BUILD)/.cmake-flags: export TALVERON_CMAKE_FLAGS := $(CMAKE_FLAGS)
+$(BUILD)/.cmake-flags: export TALVERON_CMAKE_FLAGS = $(CONFIGURE_FLAGS)
 $(BUILD)/.cmake-flags: FORCE
 	@mkdir -p $(@D)
 	@printf '%s\n' "$$TALVERON_CMAKE_FLAGS" | cmp -s - $@ || printf '%s\n' "$$TALVERON_CMAKE_FLAGS" >$@
 
-# A configure starts from an empty cache, so the build is exactly what CMAKE_FLAGS say: a flag
+# A configure starts from an empty cache, so the build is exactly what the flags say: a flag
 # left out is back at its default, not kept from an earlier run. The objects stay; only what the
-# new flags change is rebuilt.
+# new flags change is rebuilt. A configure never installs anything.
 $(BUILD)/Makefile: CMakeLists.txt $(BUILD)/.cmake-flags
-	@tools/install-deps
 	rm -f $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) $(CONFIGURE_FLAGS)
 	@touch $@
 
-run: all
+# What the program needs to build, then the program, then the program in this terminal.
+run:
+	@tools/install-deps
+	@$(SUBMAKE) program
 	$(BUILD)/talveron
 
-test: all
+# What the tests need, then the program, the tests and the benchmarks.
+tests:
+	@tools/install-deps test
+	@$(SUBMAKE) all TESTS=ON
+
+test: tests
 	$(CTEST) -j $(JOBS)
 
 # Only the unit and screen tests, or only the end-to-end tests.
-unit: all
+unit: tests
 	$(CTEST) -j $(JOBS) -LE e2e
-e2e: all
+e2e: tests
 	$(CTEST) -L e2e
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors.
@@ -49,15 +72,26 @@ asan:
 FUZZ_SECONDS ?= 20
 fuzz:
 	@tools/install-deps fuzz
-	CXX=clang++ cmake -S . -B build-fuzz -DTALVERON_FUZZ=ON -DTALVERON_WERROR=ON -DTALVERON_BENCH=OFF \
+	CXX=clang++ cmake -S . -B build-fuzz -DTALVERON_FUZZ=ON -DTALVERON_WERROR=ON \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -D_GLIBCXX_ASSERTIONS"
 	cmake --build build-fuzz -j $(JOBS)
 	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
 
 # Speed and memory figures: Google Benchmark runs and the scripts that time the real binary.
-bench: all
+bench: tests
 	bench/run-all $(BUILD)
+
+# The program and its manual page under $(DESTDIR)$(PREFIX); uninstall removes exactly those.
+install: program
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+uninstall:
+	rm -f '$(DESTDIR)$(PREFIX)/bin/talveron' '$(DESTDIR)$(PREFIX)/share/man/man1/talveron.1'
+
+# The Debian package, built and tested from a copy of the tracked files: build-deb/talveron_*.deb.
+deb:
+	@tools/install-deps deb
+	tools/build-deb build-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
@@ -74,4 +108,4 @@ tidy: $(BUILD)/Makefile
 	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-deb

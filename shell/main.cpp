@@ -1,22 +1,33 @@
-// Program entry: no arguments are read. The terminal is set up, the program runs until it ends
-// by menu choice 8, Ctrl+C in an entry, a termination signal or a fatal error, and the terminal
-// is given back before anything is printed.
+// Program entry. --help and --version print and end; any other argument is a usage error. With
+// no arguments the terminal is set up, the program runs until it ends by menu choice 8, Ctrl+C in
+// an entry, a termination signal or a fatal error, and the terminal is given back before anything
+// is printed.
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cardfile/app.h"
 #include "io/os.h"
 #include "screen/kit.h"
 #include "screen/program_exit.h"
+#include "shell/arguments.h"
 #include "shell/program.h"
 #include "shell/screen_recovery.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace talveron;
+  const CommandLine line = readCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+  if (!line.runs) {
+    std::fputs(line.output.c_str(), stdout);
+    std::fputs(line.error.c_str(), stderr);
+    // A text that could not be written (standard output on a full disk) is a failure.
+    return std::fflush(stdout) == 0 ? line.status : 1;
+  }
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   installSignalHandlers();

@@ -1,0 +1,66 @@
+// The command line: no arguments runs the program, --help and --version print and end with 0,
+// anything else is one usage line on standard error and status 2.
+#include "shell/arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace talveron {
+namespace {
+
+CommandLine read(std::vector<std::string_view> arguments) {
+  return readCommandLine(arguments);
+}
+
+TEST(CommandLine, NoArgumentsRunsTheProgram) {
+  const CommandLine line = read({});
+  EXPECT_TRUE(line.runs);
+  EXPECT_EQ(line.output, "");
+  EXPECT_EQ(line.error, "");
+}
+
+TEST(CommandLine, VersionIsTheBuildsVersion) {
+  const CommandLine line = read({"--version"});
+  EXPECT_FALSE(line.runs);
+  EXPECT_EQ(line.status, 0);
+  EXPECT_EQ(line.output, "talveron " TALVERON_VERSION "\n");
+  EXPECT_EQ(line.error, "");
+}
+
+TEST(CommandLine, HelpShowsTheUsageAndTheManualPage) {
+  const CommandLine line = read({"--help"});
+  EXPECT_FALSE(line.runs);
+  EXPECT_EQ(line.status, 0);
+  EXPECT_EQ(line.output.rfind("Usage: talveron [--help | --version]\n", 0), 0u) << line.output;
+  EXPECT_NE(line.output.find("talveron(1)"), std::string::npos);
+  EXPECT_EQ(line.error, "");
+}
+
+TEST(CommandLine, AnythingElseIsOneUsageLineAndStatus2) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* error;
+  } cases[] = {
+      {{"-h"}, "talveron: unknown argument '-h'; usage: talveron [--help | --version]\n"},
+      {{"--Version"},
+       "talveron: unknown argument '--Version'; usage: talveron [--help | --version]\n"},
+      {{""}, "talveron: unknown argument ''; usage: talveron [--help | --version]\n"},
+      {{"A:"}, "talveron: unknown argument 'A:'; usage: talveron [--help | --version]\n"},
+      {{"--help", "x"}, "talveron: unknown argument 'x'; usage: talveron [--help | --version]\n"},
+      {{"--version", "--help"},
+       "talveron: too many arguments; usage: talveron [--help | --version]\n"},
+      {{"--help", "--help"},
+       "talveron: too many arguments; usage: talveron [--help | --version]\n"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = read(c.arguments);
+    EXPECT_FALSE(line.runs) << c.error;
+    EXPECT_EQ(line.status, 2) << c.error;
+    EXPECT_EQ(line.error, c.error);
+    EXPECT_EQ(line.output, "") << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace talveron
