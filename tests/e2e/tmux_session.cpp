@@ -83,8 +83,19 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   std::filesystem::remove(sttyFile_);
   // The inner shell writes its process id and becomes the program (through the command it runs
   // under, which execs it), so the id is the program's.
+  if (options.shell) {
+    std::string exports;
+    for (const auto& [name, value] : env)
+      exports += "export " + name + "=" + shellQuote(value) + "; ";
+    const std::string script = "cd " + shellQuote(workDir.string()) + "; " + exports +
+                               "PS1='$ ' exec bash --norc --noprofile -i";
+    tmux("-f /dev/null new-session -d -x 80 -y 25 " + shellQuote("sh -c " + shellQuote(script)));
+    tmux("set-option -g status off");
+    return;
+  }
   const std::string program = "echo $$ > " + shellQuote(pidFile_.string()) + "; exec " +
-                              options.runUnder + " " + shellQuote(TALVERON_BINARY);
+                              options.runUnder + " " + shellQuote(TALVERON_BINARY) + " " +
+                              options.redirections;
   const std::string script = "cd " + shellQuote(workDir.string()) + "; " + assignments + "sh -c " +
                              shellQuote(program) + "; echo $? > " + shellQuote(rcFile_.string()) +
                              "; stty -a > " + shellQuote(sttyFile_.string()) + "; sleep 60";

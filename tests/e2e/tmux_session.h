@@ -25,6 +25,11 @@ struct SessionOptions {
   std::string name = "";
   // A command the program runs under, e.g. "setpriv --reuid=65534 --regid=65534 --clear-groups".
   std::string runUnder = "";
+  // Redirections after the program, e.g. "</dev/null >log".
+  std::string redirections = "";
+  // An interactive shell with job control instead of the program, for tests that start the
+  // program themselves (Ctrl+Z and fg); its prompt is "$ ".
+  bool shell = false;
 };
 
 class TmuxSession {

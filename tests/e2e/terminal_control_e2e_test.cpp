@@ -1,0 +1,89 @@
+// The program as other terminal programs behave: Ctrl+Z suspends it and fg brings it back as it
+// was, it runs with its standard input and output redirected, it refuses a terminal it cannot
+// use and a missing one with one line, and nothing acts behind the notice of a small window.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/tmux_session.h"
+
+namespace talveron::e2e {
+namespace {
+
+class TerminalControlE2e : public E2eTest {};
+
+TEST_F(TerminalControlE2e, CtrlZSuspendsAndFgRepaintsTheScreenExactly) {
+  TmuxSession session(dir(), {}, {.shell = true});
+  ASSERT_TRUE(session.waitForText("$ ", 1)) << session.picture();
+  // (tmux takes a ";" as the end of its command: each shell command goes on its own line.)
+  enter(session, "stty -g > .before");
+  enter(session, TALVERON_BINARY);
+  reachMenu(session);
+  const auto menu = session.rows();
+  session.press("C-z");
+  ASSERT_TRUE(session.waitForText("Stopped")) << session.picture();
+  enter(session, "stty -g > .stopped");
+  enter(session, "fg");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  EXPECT_EQ(session.rows(), menu) << session.picture();
+  session.type("8");
+  enter(session, "echo rc=$?");
+  ASSERT_TRUE(session.waitForText("rc=0")) << session.picture();
+  enter(session, "stty -g > .after");
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir() / ".after"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(readFile(".stopped"), readFile(".before"));
+  EXPECT_EQ(readFile(".after"), readFile(".before"));
+}
+
+TEST_F(TerminalControlE2e, RedirectedInputAndOutputDoNotMatter) {
+  TmuxSession session(dir(), {}, {.redirections = "</dev/null >.log"});
+  reachMenu(session);
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0) << session.picture();
+  EXPECT_EQ(readFile(".log"), "");
+}
+
+TEST_F(TerminalControlE2e, ATerminalItCannotUseIsOneLineAndStatusOne) {
+  const struct {
+    const char* command;
+    const char* says;
+  } cases[] = {
+      {"TERM=dumb script -qec '%s' /dev/null </dev/null", "cannot move the cursor (TERM=dumb)"},
+      {"setsid -w %s </dev/null", "no terminal to run in"},
+  };
+  for (const auto& c : cases) {
+    char command[1024];
+    std::snprintf(command, sizeof command, c.command, TALVERON_BINARY);
+    const std::string run =
+        "cd " + dir().string() + " && " + command + " >.out 2>.err; echo $? >.rc";
+    ASSERT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(readFile(".rc"), "1\n") << c.command;
+    const std::string err = readFile(".err") + readFile(".out");
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST_F(TerminalControlE2e, KeysTypedBehindTheSmallWindowNoticeDoNothing) {
+  TmuxSession session(dir());
+  reachMenu(session);
+  session.resize(79, 25);
+  ASSERT_TRUE(session.waitForText("Please make the window")) << session.picture();
+  session.type("3");
+  session.type("Behind");
+  session.press("Enter");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  session.resize(80, 25);
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0) << session.picture();
+  EXPECT_FALSE(std::filesystem::exists(dir() / "MDX.DAT"));
+}
+
+}  // namespace
+}  // namespace talveron::e2e
