@@ -74,6 +74,16 @@ TEST_F(TerminalControlE2e, KeysTypedBehindTheSmallWindowNoticeDoNothing) {
   reachMenu(session);
   session.resize(79, 25);
   ASSERT_TRUE(session.waitForText("Please make the window")) << session.picture();
+  // The notice fills the window in one colour, not word by word on the terminal's own.
+  const auto cells = session.cells();
+  int other = 0;
+  for (const auto& row : cells) {
+    for (size_t column = 0; column < 79 && column < row.size(); ++column) {
+      if (row[column].background != cells[0][0].background) ++other;
+    }
+  }
+  EXPECT_EQ(other, 0) << session.picture();
+  EXPECT_NE(cells[0][0].background, 0);
   session.type("3");
   session.type("Behind");
   session.press("Enter");
