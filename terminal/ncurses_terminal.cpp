@@ -235,6 +235,19 @@ struct NcursesTerminal::State {
     }
   }
 
+  // What a decoded key is to the program: Ctrl+Z suspends it as in any terminal program and is
+  // never a key of its own; nothing acts behind the notice of a window too small, so keys are
+  // dropped there with the bell, as is a character code page 437 lacks (no key).
+  std::optional<Key> take(std::optional<Key> key) {
+    if (key == Key::character(kCtrlZ)) {
+      suspend();
+      return std::nullopt;
+    }
+    if (key && !showingNotice) return key;
+    ::beep();
+    return std::nullopt;
+  }
+
   // Gives the terminal back and stops the job; after `fg` everything is painted again.
   void suspend() {
     endwin();
@@ -391,17 +404,8 @@ std::optional<Key> NcursesTerminal::readKey() {
     if (pendingTerminationSignal() != 0) break;
     decoder.expire(nowMs());
     if (const std::optional<DecodedKey> decoded = decoder.next()) {
-      key = decoded->key;
-      // Ctrl+Z suspends the program as in any terminal program; it is never a key of its own.
-      if (key == Key::character(kCtrlZ)) {
-        s.suspend();
-        key.reset();
-        continue;
-      }
-      // Nothing acts behind the notice of a window too small: keys are dropped with the bell.
-      if (key && !s.showingNotice) break;
-      key.reset();
-      ::beep();  // a character code page 437 lacks, or a key typed behind the notice
+      key = s.take(decoded->key);
+      if (key) break;
       continue;
     }
     // ncurses may hold input it has read already, which poll() cannot see: ask it first.
