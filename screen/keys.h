@@ -1,6 +1,7 @@
 // A key as the keyboard gives it: an ordinary key is its character (a code page 437 byte), a key
 // without a character (arrows, function keys, Home, End, Ins, Del and the like) its PC scan code.
-// A character and a scan code of the same number are different keys.
+// A typed glyph of a control byte (U+2190 for byte 27, ...) is a third kind: the byte as text,
+// which never acts as the control key of that byte. Keys of different kinds never compare equal.
 #pragma once
 
 #include <cstdint>
@@ -10,28 +11,34 @@ namespace talveron {
 
 class Key {
  public:
-  static constexpr Key character(char c) { return Key(false, static_cast<uint8_t>(c)); }
-  static constexpr Key scan(uint8_t code) { return Key(true, code); }
+  static constexpr Key character(char c) { return Key(Kind::kCharacter, static_cast<uint8_t>(c)); }
+  static constexpr Key scan(uint8_t code) { return Key(Kind::kScan, code); }
+  // A control byte (1-31 or 127) typed as its glyph.
+  static constexpr Key literal(uint8_t byte) { return Key(Kind::kLiteral, byte); }
 
-  constexpr bool isCharacter() const { return !scan_; }
-  constexpr bool isScan() const { return scan_; }
-  // The character of an ordinary key; for a scan-code key, character 0.
-  constexpr char asCharacter() const { return scan_ ? '\0' : static_cast<char>(code_); }
-  // The scan code of a key without a character; for an ordinary key, 0.
-  constexpr uint8_t scanCode() const { return scan_ ? code_ : 0; }
+  constexpr bool isCharacter() const { return kind_ == Kind::kCharacter; }
+  constexpr bool isScan() const { return kind_ == Kind::kScan; }
+  constexpr bool isLiteral() const { return kind_ == Kind::kLiteral; }
+  // The character of an ordinary key or the byte of a typed glyph; for a scan-code key,
+  // character 0.
+  constexpr char asCharacter() const { return isScan() ? '\0' : static_cast<char>(code_); }
+  // The scan code of a key without a character; for other keys, 0.
+  constexpr uint8_t scanCode() const { return isScan() ? code_ : 0; }
 
   // An ordinary key whose character is one of the given ones, compared exactly ("Y" and "y" are
-  // two characters).
+  // two characters). A typed glyph is none of them: it never stands in for ENTER or ESCAPE.
   constexpr bool isOneOf(std::string_view characters) const {
-    return !scan_ && characters.find(static_cast<char>(code_)) != std::string_view::npos;
+    return isCharacter() && characters.find(static_cast<char>(code_)) != std::string_view::npos;
   }
 
   friend constexpr bool operator==(Key, Key) = default;
 
  private:
-  constexpr Key(bool scan, uint8_t code) : scan_(scan), code_(code) {}
+  enum class Kind : uint8_t { kCharacter, kScan, kLiteral };
 
-  bool scan_;     // a key without a character
+  constexpr Key(Kind kind, uint8_t code) : kind_(kind), code_(code) {}
+
+  Kind kind_;
   uint8_t code_;  // the character's byte or the scan code
 };
 
@@ -66,6 +73,10 @@ enum Scan : uint8_t {
   kCtrlEnd = 117,
   kF11 = 133,
   kF12 = 134,
+  // Any other key the terminal sends: Shift, Ctrl or Alt with a key that has no meaning here
+  // (Shift+Left, Ctrl+Up, Alt+x, ...), F13 and the like. It is still a key, refused wherever a
+  // key without a use is refused.
+  kOtherKey = 255,
 };
 
 }  // namespace keys

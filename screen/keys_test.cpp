@@ -14,6 +14,20 @@ TEST(Key, ACharacterAndAScanCodeOfTheSameNumberAreDifferentKeys) {
   EXPECT_EQ(Key::character('H').scanCode(), 0);
 }
 
+TEST(Key, ATypedGlyphOfAControlByteIsThatByteButNotItsKey) {
+  const Key arrow = Key::literal(27);  // "←"
+  EXPECT_NE(arrow, keys::kEscape);
+  EXPECT_NE(Key::literal(13), keys::kEnter);
+  EXPECT_NE(Key::literal(3), keys::kCtrlC);
+  EXPECT_EQ(arrow, Key::literal(27));
+  EXPECT_EQ(arrow.asCharacter(), '\x1b');
+  EXPECT_EQ(arrow.scanCode(), 0);
+  EXPECT_TRUE(arrow.isLiteral());
+  EXPECT_FALSE(arrow.isCharacter());
+  EXPECT_FALSE(arrow.isScan());
+  EXPECT_FALSE(Key::literal(13).isOneOf("\r\x1bYy"));
+}
+
 TEST(Key, OneOfComparesCharactersExactly) {
   const struct {
     Key key;

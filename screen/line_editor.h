@@ -1,5 +1,6 @@
 // The editing rules of a typed entry, apart from any screen: overwrite by default, Ins to insert,
-// Backspace, Del, cursor and word moves, Ctrl+End, ESCAPE, Tab, and the 255-character limit.
+// Backspace, Del, cursor and word moves, Ctrl+End, ESCAPE, Tab, and the 255-character limit. A
+// control byte typed as its glyph goes into the line as that byte.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ class LineEditor {
     kBreak,   // Ctrl+C: the program is to stop
   };
 
-  // Characters that may not be typed into this entry; such a key sounds the bell.
+  // Characters that may not be typed into this entry; such a key, or the glyph of such a byte,
+  // sounds the bell.
   void refuse(std::string_view characters) { refused_ = characters; }
 
   Outcome apply(Key key);

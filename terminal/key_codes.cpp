@@ -7,7 +7,7 @@
 
 namespace talveron {
 
-std::optional<Key> keyOfCode(int code, const ModifiedKeyCodes& modified) {
+Key keyOfCode(int code, const ModifiedKeyCodes& modified) {
   if (code == modified.ctrlLeft) return Key::scan(keys::kCtrlLeft);
   if (code == modified.ctrlRight) return Key::scan(keys::kCtrlRight);
   if (code == modified.ctrlEnd) return Key::scan(keys::kCtrlEnd);
@@ -55,7 +55,7 @@ std::optional<Key> keyOfCode(int code, const ModifiedKeyCodes& modified) {
     case KEY_F(12):
       return Key::scan(keys::kF12);
     default:
-      return std::nullopt;
+      return Key::scan(keys::kOtherKey);
   }
 }
 

@@ -2,8 +2,6 @@
 // and function keys, the keypad and the modified keys the terminfo names.
 #pragma once
 
-#include <optional>
-
 #include "screen/keys.h"
 
 namespace talveron {
@@ -16,8 +14,8 @@ struct ModifiedKeyCodes {
   int ctrlEnd = -1;
 };
 
-// The key of a key code, or nothing for a key the program has no use for (Shift+Left, F13, ...),
-// which is dropped.
-std::optional<Key> keyOfCode(int code, const ModifiedKeyCodes& modified);
+// The key of a key code. A key the program has no use for (Shift+Left, Ctrl+Up, F13, ...) is
+// still a key: keys::kOtherKey, which every screen refuses.
+Key keyOfCode(int code, const ModifiedKeyCodes& modified);
 
 }  // namespace talveron

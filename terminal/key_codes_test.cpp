@@ -14,7 +14,7 @@ TEST(KeyCodes, TerminfoKeysBecomeTheirPcKeys) {
   const ModifiedKeyCodes none;
   const struct {
     int code;
-    std::optional<Key> key;
+    Key key;
   } cases[] = {
       {KEY_UP, Key::scan(keys::kUp)},
       {KEY_DOWN, Key::scan(keys::kDown)},
@@ -41,11 +41,11 @@ TEST(KeyCodes, TerminfoKeysBecomeTheirPcKeys) {
       {KEY_FIND, Key::scan(keys::kHome)},
       {KEY_SELECT, Key::scan(keys::kEnd)},
       {KEY_BTAB, Key::scan(15)},
-      // keys without a use here
-      {KEY_F(13), std::nullopt},
-      {KEY_SLEFT, std::nullopt},
-      {KEY_SR, std::nullopt},
-      {KEY_MAX + 1, std::nullopt},
+      // keys without a use here are still keys
+      {KEY_F(13), Key::scan(keys::kOtherKey)},
+      {KEY_SLEFT, Key::scan(keys::kOtherKey)},
+      {KEY_SR, Key::scan(keys::kOtherKey)},
+      {KEY_MAX + 1, Key::scan(keys::kOtherKey)},
   };
   for (const auto& c : cases) EXPECT_EQ(keyOfCode(c.code, none), c.key) << c.code;
 }
@@ -55,7 +55,7 @@ TEST(KeyCodes, ModifiedKeysGoByTheCodesHandedOut) {
   EXPECT_EQ(keyOfCode(KEY_MAX + 7, modified), Key::scan(keys::kCtrlLeft));
   EXPECT_EQ(keyOfCode(KEY_MAX + 3, modified), Key::scan(keys::kCtrlRight));
   EXPECT_EQ(keyOfCode(KEY_MAX + 12, modified), Key::scan(keys::kCtrlEnd));
-  EXPECT_EQ(keyOfCode(KEY_MAX + 4, modified), std::nullopt);
+  EXPECT_EQ(keyOfCode(KEY_MAX + 4, modified), Key::scan(keys::kOtherKey));  // kUP3, say
 }
 
 }  // namespace

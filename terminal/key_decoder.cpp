@@ -3,6 +3,50 @@
 #include "screen/cp437.h"
 
 namespace talveron {
+namespace {
+
+constexpr uint8_t kEsc = 0x1b;
+// No key sequence is longer; longer runs of sequence bytes are not a key.
+constexpr size_t kLongestSequence = 32;
+
+enum class Shape { kIncomplete, kComplete, kBroken };
+
+bool isParameter(uint8_t b) {
+  return b >= 0x30 && b <= 0x3F;
+}
+bool isIntermediate(uint8_t b) {
+  return b >= 0x20 && b <= 0x2F;
+}
+bool isFinal(uint8_t b) {
+  return b >= 0x40 && b <= 0x7E;
+}
+
+// How far `bytes`, ESC and what came after it, has the shape of a key sequence: ESC [ with
+// parameter, intermediate and final bytes (xterm's modified keys, ESC [ 1 ; 2 D), ESC O in the
+// same way (ESC O 2 P), the Linux console's ESC [ [ A, or ESC and a character or DEL (Alt+key).
+Shape escapeShape(const std::string& bytes) {
+  if (bytes.empty() || static_cast<uint8_t>(bytes[0]) != kEsc) return Shape::kBroken;
+  if (bytes.size() == 1) return Shape::kIncomplete;
+  const auto second = static_cast<uint8_t>(bytes[1]);
+  if (second != '[' && second != 'O') {
+    return bytes.size() == 2 && second >= 0x20 && second <= 0x7F ? Shape::kComplete
+                                                                 : Shape::kBroken;
+  }
+  if (bytes.size() > kLongestSequence) return Shape::kBroken;
+  size_t i = 2;
+  if (second == '[' && bytes.size() > 2 && bytes[2] == '[') {
+    if (bytes.size() == 3) return Shape::kIncomplete;
+    return bytes.size() == 4 && isFinal(static_cast<uint8_t>(bytes[3])) ? Shape::kComplete
+                                                                        : Shape::kBroken;
+  }
+  while (i < bytes.size() && isParameter(static_cast<uint8_t>(bytes[i]))) ++i;
+  while (i < bytes.size() && isIntermediate(static_cast<uint8_t>(bytes[i]))) ++i;
+  if (i == bytes.size()) return Shape::kIncomplete;
+  return i + 1 == bytes.size() && isFinal(static_cast<uint8_t>(bytes[i])) ? Shape::kComplete
+                                                                          : Shape::kBroken;
+}
+
+}  // namespace
 
 bool KeyDecoder::startsSequence(const std::string& bytes) const {
   // The sequences that begin with `bytes` sort right from `bytes` on.
@@ -40,8 +84,8 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
     }
     return;
   }
-  // The byte continues no sequence: what waited is a key of its own, or its bytes count one by
-  // one.
+  // The byte continues no table sequence: what waited is a key of its own, or the byte goes on
+  // (or ends) a sequence of the common shape, or what waited is cut short.
   const std::string waiting = std::move(pending_);
   pending_.clear();
   if (const auto found = sequences_.find(waiting); found != sequences_.end()) {
@@ -49,15 +93,36 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
     feed(byte, nowMs);
     return;
   }
+  switch (escapeShape(longer)) {
+    case Shape::kIncomplete:
+      pending_ = std::move(longer);
+      pendingDeadline_ = nowMs + kEscapeDelayMs;
+      return;
+    case Shape::kComplete:
+      sequenceKey(Key::scan(keys::kOtherKey));
+      return;
+    case Shape::kBroken:
+      break;
+  }
+  cutShort(waiting, nowMs);
+  feed(byte, nowMs);
+}
+
+void KeyDecoder::cutShort(const std::string& waiting, int64_t nowMs) {
+  if (waiting.size() > 1 && escapeShape(waiting) == Shape::kIncomplete) {
+    sequenceKey(Key::scan(keys::kOtherKey));
+    return;
+  }
   plainByte(static_cast<uint8_t>(waiting[0]));
-  replay(waiting.substr(1) + static_cast<char>(byte), nowMs);
+  replay(waiting.substr(1), nowMs);
 }
 
 void KeyDecoder::feedFresh(uint8_t byte, int64_t nowMs) {
   const std::string first(1, static_cast<char>(byte));
-  if (!startsSequence(first)) {
+  // ESC always waits: whatever follows may be a sequence of the common shape.
+  if (!startsSequence(first) && byte != kEsc) {
     plainByte(byte);
-  } else if (extendsSequence(first)) {
+  } else if (byte == kEsc || extendsSequence(first)) {
     pending_ = first;
     pendingDeadline_ = nowMs + kEscapeDelayMs;
   } else {
@@ -72,14 +137,9 @@ void KeyDecoder::expire(int64_t nowMs) {
     if (const auto found = sequences_.find(waiting); found != sequences_.end()) {
       sequenceKey(found->second);
     } else {
-      plainByte(static_cast<uint8_t>(waiting[0]));
-      replay(waiting.substr(1), nowMs);
+      cutShort(waiting, nowMs);
     }
   }
-}
-
-void KeyDecoder::sequenceKey(const std::optional<Key>& key) {
-  if (key) decoded_.push_back({key});
 }
 
 void KeyDecoder::replay(const std::string& bytes, int64_t nowMs) {
@@ -137,8 +197,11 @@ void KeyDecoder::plainByte(uint8_t byte) {
 
 void KeyDecoder::typedCharacter(char32_t character) {
   const int byte = byteOf(character);
-  if (byte < 32 || byte == 127) {
+  if (byte < 0) {
     decoded_.push_back({std::nullopt});
+  } else if (byte < 32 || byte == 127) {
+    // The glyph of a control byte: the byte as text, never the control key.
+    decoded_.push_back({Key::literal(static_cast<uint8_t>(byte))});
   } else {
     decoded_.push_back({Key::character(static_cast<char>(byte))});
   }

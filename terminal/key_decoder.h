@@ -1,10 +1,12 @@
 // Turns the bytes a terminal sends into keys. Key sequences (arrows, function keys, ...) are
 // looked up in a table; a byte that starts one waits for the rest, and when nothing comes within
-// the escape delay the bytes count one by one, so ESCAPE alone is a key. CR and LF are ENTER, 8
-// and 127 Backspace, character 0 the PC's Ctrl+@; typed characters arrive as UTF-8 (or in the
-// locale's single-byte set) and become code page 437 bytes. A character code page 437 lacks, or
-// one that looks like the glyph of a control byte, is refused with the bell: kept as that byte
-// it would act as a control key.
+// the escape delay the bytes count one by one, so ESCAPE alone is a key. A sequence the table
+// lacks but that has the shape terminals give their keys (ESC [ ... final, ESC O ... final, ESC
+// with a character for Alt) is read whole as a key without a use (Shift+Left, Ctrl+PgUp, Alt+x):
+// never as ESCAPE and stray characters, never as nothing. CR and LF are ENTER, 8 and 127
+// Backspace, character 0 the PC's Ctrl+@; typed characters arrive as UTF-8 (or in the locale's
+// single-byte set) and become code page 437 bytes. A character code page 437 lacks is refused
+// with the bell; the glyph of a control byte (U+2190 for 27) is that byte as text, a literal key.
 #pragma once
 
 #include <array>
@@ -18,9 +20,8 @@
 
 namespace talveron {
 
-// What the terminal sends for its keys, each with the key it stands for. A sequence without a
-// key is a key the program has no use for: it is read whole and dropped.
-using KeySequences = std::map<std::string, std::optional<Key>>;
+// What the terminal sends for its keys, each with the key it stands for.
+using KeySequences = std::map<std::string, Key>;
 
 // How typed bytes from 128 on are read: as UTF-8, or one byte per character through the locale's
 // table (0 where a byte is no character).
@@ -56,8 +57,12 @@ class KeyDecoder {
   // A byte that starts no sequence (or whose sequence came to nothing).
   void plainByte(uint8_t byte);
   void typedCharacter(char32_t character);
-  // A whole sequence came: its key, unless it is one the program has no use for.
-  void sequenceKey(const std::optional<Key>& key);
+  // A whole sequence came.
+  void sequenceKey(Key key) { decoded_.push_back({key}); }
+  // Bytes that waited for more and are to be decided now: the start of an escape sequence that
+  // was cut short is a key without a use; ESCAPE alone, or the start of a table sequence of
+  // another shape, counts byte by byte.
+  void cutShort(const std::string& waiting, int64_t nowMs);
   // The bytes after the first of a sequence that came to nothing, read again from the start.
   void replay(const std::string& bytes, int64_t nowMs);
   bool startsSequence(const std::string& bytes) const;

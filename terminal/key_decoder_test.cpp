@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/key_sequences.h"
+
 namespace talveron {
 namespace {
 
@@ -15,7 +17,7 @@ KeySequences xtermLike() {
       {"\x1bOA", Key::scan(keys::kUp)},
       {"\x1b[D", Key::scan(keys::kLeft)},
       {"\x1bOM", keys::kEnter},
-      {"\x1b[1;2D", std::nullopt},
+      {"\x1b[1;2D", Key::scan(keys::kOtherKey)},  // kLFT: Shift+Left
       {"\x7f", keys::kBackspace},
       {"\x1b[9", Key::scan(keys::kEnd)},
       {"\x1b[9~", Key::scan(keys::kHome)},
@@ -24,12 +26,14 @@ KeySequences xtermLike() {
 }
 
 // A readable form of the decoded keys: "c:A" for a character (control characters as their
-// number, "c:#27"), "s:75" for a scan code, "bell" for a refused character.
+// number, "c:#27"), "s:75" for a scan code, "l:#27" for a typed glyph of a control byte, "bell"
+// for a refused character.
 std::string describe(const DecodedKey& decoded) {
   if (!decoded.key) return "bell";
   const Key key = *decoded.key;
   if (key.isScan()) return "s:" + std::to_string(key.scanCode());
   const auto c = static_cast<unsigned char>(key.asCharacter());
+  if (key.isLiteral()) return "l:#" + std::to_string(c);
   if (c < 32 || c >= 127) return "c:#" + std::to_string(c);
   return std::string("c:") + static_cast<char>(c);
 }
@@ -70,20 +74,76 @@ TEST(KeyDecoder, BytesAndSequences) {
       {"\x1bOA", {"s:72"}},
       {"\x1bOM", {"c:#13"}},  // keypad Enter
       {"\x1b[1;5D", {"s:115"}},
-      {"\x1b[1;2D", {}},  // a key without a use is read whole and dropped
-      {"\x1b[1;2Dx", {"c:x"}},
+      {"\x1b[1;2D", {"s:255"}},  // a key without a use is read whole, and is a key
+      {"\x1b[1;2Dx", {"s:255", "c:x"}},
       {"\x1b", {"c:#27"}},  // ESCAPE alone, once the delay is over
-      {"\x1bx", {"c:#27", "c:x"}},
       {"\x1b\x1b[A", {"c:#27", "s:72"}},
-      {"\x1b[Z", {"c:#27", "c:[", "c:Z"}},  // an unknown sequence counts byte by byte
-      {"\x1b[", {"c:#27", "c:["}},
-      {"\x1b[9", {"s:79"}},  // a key that starts a longer one, when nothing follows
+      {"\x1b[Z", {"s:255"}},  // a sequence the table lacks, of the common shape
+      {"\x1b[9", {"s:79"}},   // a key that starts a longer one, when nothing follows
       {"\x1b[9~", {"s:71"}},
       {"\x1b[9x", {"s:79", "c:x"}},
       {"ab\x1b[Dc", {"c:a", "c:b", "s:75", "c:c"}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << c.bytes;
   EXPECT_EQ(decode(std::string("\0", 1)), Keys{"s:3"});  // Ctrl+@, as the PC gives it
+}
+
+TEST(KeyDecoder, ModifiedKeysTheTableLacksAreKeysWithoutAUse) {
+  const struct {
+    const char* bytes;
+    Keys keys;
+  } cases[] = {
+      {"\x1b[1;5A", {"s:255"}},       // Ctrl+Up
+      {"\x1b[1;2P", {"s:255"}},       // Shift+F1
+      {"\x1b[5;5~", {"s:255"}},       // Ctrl+PgUp
+      {"\x1b[27;5;120~", {"s:255"}},  // xterm's Ctrl+x with modifyOtherKeys
+      {"\x1bO2P", {"s:255"}},         // Shift+F1 of older xterms
+      {"\x1bOa", {"s:255"}},          // rxvt's Ctrl+Up
+      {"\x1b[[A", {"s:255"}},         // the Linux console's F1
+      {"\x1b[1;5Aab", {"s:255", "c:a", "c:b"}},
+      {"\x1bx", {"s:255"}},  // Alt+x
+      {"\x1b"
+       "1",
+       {"s:255"}},              // Alt+1 is no menu choice
+      {"\x1b\x7f", {"s:255"}},  // Alt+Backspace
+      {"\x1b[", {"s:255"}},     // Alt+[, once the delay is over
+      {"\x1bO", {"s:255"}},     // Alt+O
+      {"\x1b[1;2", {"s:255"}},  // a sequence cut short
+      {"\x1b[1;2\r", {"s:255", "c:#13"}},
+      // Control keys after ESC are keys of their own: Ctrl+C still breaks off.
+      {"\x1b\x03", {"c:#27", "c:#3"}},
+      {"\x1b\r", {"c:#27", "c:#13"}},
+      {"\x1b\xc3\xa9", {"c:#27", "c:#130"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << c.bytes;
+}
+
+TEST(KeyDecoder, ModifiedKeysSentSlowlyAreStillOneKey) {
+  KeyDecoder decoder(xtermLike(), {});
+  const std::string bytes = "\x1b[1;5A";
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    decoder.feed(static_cast<uint8_t>(bytes[i]), static_cast<int64_t>(1000 + 20 * i));
+    decoder.expire(static_cast<int64_t>(1000 + 20 * i + 19));
+  }
+  EXPECT_EQ(drain(decoder), Keys{"s:255"});
+  EXPECT_FALSE(decoder.deadline());
+}
+
+TEST(KeyDecoder, TheApplicationKeypadTypesItsCharacters) {
+  // xterm's description names keypad 7, 1, 5, 9 and 3 as Home, End, the centre, PgUp and PgDn.
+  KeySequences xterm = xtermLike();
+  xterm.emplace("\x1bOw", Key::scan(keys::kHome));
+  xterm.emplace("\x1bOq", Key::scan(keys::kEnd));
+  xterm.emplace("\x1bOu", Key::scan(keys::kKeypadCentre));
+  xterm.emplace("\x1bOk", Key::scan(keys::kOtherKey));  // kpADD
+  for (const KeySequences& table : {KeySequences{}, xterm}) {
+    KeyDecoder decoder(withCommonSequences(table), {});
+    const std::string bytes =
+        "\x1bOq\x1bOu\x1bOp\x1bOp\x1bOn\x1bOy\x1bOk\x1bOm\x1bOj\x1bOo\x1bOw\x1bOM";
+    for (const char c : bytes) decoder.feed(static_cast<uint8_t>(c), 1000);
+    EXPECT_EQ(drain(decoder), (Keys{"c:1", "c:5", "c:0", "c:0", "c:.", "c:9", "c:+", "c:-", "c:*",
+                                    "c:/", "c:7", "c:#13"}));
+  }
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
@@ -95,8 +155,13 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
       {"\xe2\x95\x94", {"c:#201"}},  // ╔
       {"\xce\xb2", {"c:#225"}},      // Greek beta, typed for sharp s
       {"\xe2\x82\xac", {"bell"}},    // the euro sign is not in code page 437
-      {"\xe2\x86\x90", {"bell"}},    // the glyph of byte 27 would act as ESCAPE
-      {"\xe2\x99\xa5", {"bell"}},    // the glyph of byte 3 would act as Ctrl+C
+      {"\xe2\x86\x90", {"l:#27"}},   // the glyph of byte 27 is that byte, not ESCAPE
+      {"\xe2\x99\xa5", {"l:#3"}},    // of byte 3, not Ctrl+C
+      {"\xe2\x99\xaa", {"l:#13"}},   // of byte 13, not ENTER
+      {"\xe2\x97\x99", {"l:#10"}},   // of byte 10
+      {"\xe2\x86\x92", {"l:#26"}},   // of byte 26
+      {"\xe2\x98\xba", {"l:#1"}},    // of byte 1
+      {"\xe2\x8c\x82", {"l:#127"}},  // of byte 127, not Backspace
       {"\xf0\x9f\x98\x80", {"bell"}},
       {"\xff", {}},  // no UTF-8 character starts so: dropped
       {"\x80", {}},

@@ -16,13 +16,27 @@ constexpr Key function(int number) {
   return Key::scan(static_cast<uint8_t>(keys::kF1 + number - 1));
 }
 
+// The keypad in application mode: each key is the character printed on it. Descriptions name
+// some of these sequences as other keys (xterm's ka1, kc1, kb2, ... as Home, End and the keypad
+// centre, its kpADD and the like as keys of their own): the characters win over those.
+const CommonSequence kKeypadSequences[] = {
+    {"\x1bOp", Key::character('0')}, {"\x1bOq", Key::character('1')},
+    {"\x1bOr", Key::character('2')}, {"\x1bOs", Key::character('3')},
+    {"\x1bOt", Key::character('4')}, {"\x1bOu", Key::character('5')},
+    {"\x1bOv", Key::character('6')}, {"\x1bOw", Key::character('7')},
+    {"\x1bOx", Key::character('8')}, {"\x1bOy", Key::character('9')},
+    {"\x1bOn", Key::character('.')}, {"\x1bOk", Key::character('+')},
+    {"\x1bOm", Key::character('-')}, {"\x1bOj", Key::character('*')},
+    {"\x1bOo", Key::character('/')}, {"\x1bOl", Key::character(',')},  // the VT220's comma
+    {"\x1bOX", Key::character('=')},                                   // xterm's keypad =
+    {"\x1bOM", keys::kEnter},
+};
+
 const CommonSequence kCommonSequences[] = {
     // xterm's Ctrl+Left, Ctrl+Right and Ctrl+End
     {"\x1b[1;5D", scan(keys::kCtrlLeft)},
     {"\x1b[1;5C", scan(keys::kCtrlRight)},
     {"\x1b[1;5F", scan(keys::kCtrlEnd)},
-    // keypad Enter, for terminal descriptions without kent
-    {"\x1bOM", keys::kEnter},
     // the editing keys in normal and application mode
     {"\x1b[A", scan(keys::kUp)},
     {"\x1bOA", scan(keys::kUp)},
@@ -80,6 +94,13 @@ bool isFreeSequence(const KeySequences& sequences, const std::string& bytes) {
 }
 
 KeySequences withCommonSequences(KeySequences terminal) {
+  for (const CommonSequence& keypad : kKeypadSequences) {
+    if (const auto found = terminal.find(keypad.bytes); found != terminal.end()) {
+      found->second = keypad.key;
+    } else if (isFreeSequence(terminal, keypad.bytes)) {
+      terminal.emplace(keypad.bytes, keypad.key);
+    }
+  }
   for (const CommonSequence& common : kCommonSequences) {
     if (isFreeSequence(terminal, common.bytes)) terminal.emplace(common.bytes, common.key);
   }

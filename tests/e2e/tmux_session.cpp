@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -72,6 +73,7 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   rcFile_ = workDir / (prefix + "rc");
   pidFile_ = workDir / (prefix + "pid");
   sttyFile_ = workDir / (prefix + "stty");
+  bellFile_ = workDir / (prefix + "bells");
   if (env.find("TERM") == env.end()) env["TERM"] = "tmux-256color";
   // The glyphs are checked as a person in a UTF-8 terminal sees them, whatever the locale of
   // the machine running the tests.
@@ -81,6 +83,7 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   std::filesystem::remove(rcFile_);
   std::filesystem::remove(pidFile_);
   std::filesystem::remove(sttyFile_);
+  std::filesystem::remove(bellFile_);
   // The inner shell writes its process id and becomes the program (through the command it runs
   // under, which execs it), so the id is the program's.
   if (options.shell) {
@@ -101,6 +104,8 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
                              "; stty -a > " + shellQuote(sttyFile_.string()) + "; sleep 60";
   tmux("-f /dev/null new-session -d -x 80 -y 25 " + shellQuote("sh -c " + shellQuote(script)));
   tmux("set-option -g status off");
+  // The session has no client, so every bell of the program is an alert: each adds a line.
+  tmux("set-hook -g alert-bell " + shellQuote("run-shell 'echo >> " + bellFile_.string() + "'"));
   for (int i = 0; i < 200 && !std::filesystem::exists(pidFile_); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -250,6 +255,20 @@ bool TmuxSession::waitForCursor(int row, int column, std::chrono::milliseconds t
 
 void TmuxSession::resize(int columns, int rows) {
   tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+int TmuxSession::bells() {
+  const std::string lines = readFile(bellFile_);
+  return static_cast<int>(std::count(lines.begin(), lines.end(), '\n'));
+}
+
+bool TmuxSession::waitForBellsAfter(int count, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    if (bells() > count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 int TmuxSession::waitForExit(std::chrono::milliseconds timeout) {

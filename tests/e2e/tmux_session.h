@@ -62,6 +62,12 @@ class TmuxSession {
   // Waits until the text is on the screen (anywhere, or on the row when row > 0).
   bool waitForText(const std::string& text, int row = 0,
                    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // How many times the bell has rung so far. Bells that come close together (in one write of
+  // the program) count once.
+  int bells();
+  // Waits until the bell has rung more than `count` times.
+  bool waitForBellsAfter(int count, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
   // Waits for the program to end; its exit status, or -1 on time-out.
   int waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The program's process id (for CPU and memory figures).
@@ -81,6 +87,7 @@ class TmuxSession {
   std::filesystem::path rcFile_;
   std::filesystem::path pidFile_;
   std::filesystem::path sttyFile_;
+  std::filesystem::path bellFile_;
 };
 
 // The glyphs of a row from a 1-based column, for a count of cells.
