@@ -1,9 +1,9 @@
 // The fault matrix: every operation that writes the user's files is run once cleanly to count its
 // system calls, then again with each of those calls failing in turn, once (the user answers the
 // message and the operation must complete) and for ever (the user answers a few times, then gives
-// up by ending the program). Every run must leave each file exactly as it was before or as the
-// clean run left it (or in a state the operation passes through on purpose), leave no temporary
-// file, and never return as if done when the files say otherwise.
+// up by ending the program, or by going back with ESCAPE). Every run must leave each file exactly
+// as it was before or as the clean run left it (or in a state the operation passes through on
+// purpose), leave no temporary file, and never return as if done when the files say otherwise.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -28,6 +28,7 @@ namespace talveron {
 namespace {
 
 using testing::Harness;
+using testing::rowText;
 using Files = std::map<std::string, std::string>;  // every file of the data directory
 
 std::string line(const std::string& name, const std::string& account) {
@@ -108,24 +109,34 @@ struct Outcome {
   int messages = 0;
 };
 
+// How the user gives up after answering a failure a few times: by ending the program, or with
+// ESCAPE on the empty reply (and yes to losing what was typed).
+enum class GiveUp { kSignal, kEscape };
+
 // Runs the operation with call `failing` failing (none: -1), answering each message with ENTER
-// and ending the program (SIGTERM) at the message after `patience` answers.
+// and giving up at the message after `patience` answers.
 Outcome runOperation(const Operation& operation, int failing, int error, bool forever, int patience,
-                     std::vector<std::string>* trace = nullptr) {
+                     GiveUp giveUp, std::vector<std::string>* trace = nullptr) {
   Harness h;
   for (const auto& [name, bytes] : operation.before) h.writeFile(name, bytes);
   h.kit.setColors(kYellow, kBlack, kBlack);
   h.terminal.type(operation.keys);
   Outcome run;
   h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
+    if (rowText(screen, 25).find("Go back anyway (Y/N)?") != std::string::npos) {
+      return Key::character('Y');
+    }
     if (!messageAtCursor(screen)) return std::nullopt;
-    if (++run.messages > patience) h.terminal.raiseSignal(SIGTERM);
+    if (++run.messages <= patience) return keys::kEnter;
+    if (giveUp == GiveUp::kEscape) return keys::kEscape;
+    h.terminal.raiseSignal(SIGTERM);
     return keys::kEnter;
   });
   if (failing >= 0) h.os.failAt(failing, error, forever);
   try {
     run.returned = h.run(operation.function) && h.terminal.keysLeft() == 0;
   } catch (const TerminationRequest&) {
+  } catch (const OperationAbandoned&) {
   }
   h.app.channels.discardAll();
   h.app.recovery.endOfChoice();
@@ -144,7 +155,7 @@ TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
   int runs = 0;
   for (const Operation& operation : kOperations) {
     std::vector<std::string> trace;
-    const Outcome clean = runOperation(operation, -1, 0, false, 0, &trace);
+    const Outcome clean = runOperation(operation, -1, 0, false, 0, GiveUp::kSignal, &trace);
     ASSERT_TRUE(clean.returned) << operation.name;
     ASSERT_EQ(clean.files, operation.after) << operation.name << ": " << describe(clean.files);
     for (int call = 0; call < static_cast<int>(trace.size()); ++call) {
@@ -154,21 +165,26 @@ TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
                                    " (" + trace[static_cast<size_t>(call)] + ") " +
                                    (error == EIO ? "EIO" : "ENOSPC") +
                                    (forever ? " for ever" : " once");
-          const Outcome run = runOperation(operation, call, error, forever, forever ? 3 : 1000);
-          ++runs;
           if (!forever) {
             // One failure, answered: the operation completes as if nothing had happened.
+            const Outcome run = runOperation(operation, call, error, false, 1000, GiveUp::kSignal);
+            ++runs;
             EXPECT_TRUE(run.returned) << what;
             EXPECT_EQ(run.files, operation.after) << what << ": " << describe(run.files);
             continue;
           }
-          bool known = run.files == operation.before || run.files == operation.after;
-          for (const Files& state : operation.between) known = known || run.files == state;
-          // Old or new, never torn, and no temporary file left (it would be an extra file).
-          EXPECT_TRUE(known) << what << ": " << describe(run.files);
-          // Back as done only when it is done.
-          if (run.returned) {
-            EXPECT_EQ(run.files, operation.after) << what;
+          for (const GiveUp giveUp : {GiveUp::kSignal, GiveUp::kEscape}) {
+            const Outcome run = runOperation(operation, call, error, true, 3, giveUp);
+            ++runs;
+            const std::string how = what + (giveUp == GiveUp::kSignal ? ", SIGTERM" : ", ESCAPE");
+            bool known = run.files == operation.before || run.files == operation.after;
+            for (const Files& state : operation.between) known = known || run.files == state;
+            // Old or new, never torn, and no temporary file left (it would be an extra file).
+            EXPECT_TRUE(known) << how << ": " << describe(run.files);
+            // Back as done only when it is done.
+            if (run.returned) {
+              EXPECT_EQ(run.files, operation.after) << how;
+            }
           }
         }
       }
