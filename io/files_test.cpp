@@ -156,9 +156,14 @@ TEST(Rewrite, ATemporaryFileOfAKilledRunIsReplaced) {
   Harness h;
   h.writeFile("MDX.DAT", "OLD\r\n");
   h.writeFile("MDX.DAT.new", "half of an earlier rewri");
+  // and those an earlier version named after its process, which piled up
+  h.writeFile("MDX.DAT.tmp-4242-0", "x");
+  h.writeFile("MDX.DAT.tmp-77-3", "x");
+  h.writeFile("MDX.DAT.tmp-notes", "a file of the user's own");
   EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
   EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
-  EXPECT_EQ(filesIn(h), 1u);
+  EXPECT_EQ(filesIn(h), 2u);
+  EXPECT_TRUE(h.exists("MDX.DAT.tmp-notes"));
 }
 
 TEST(Rewrite, FailuresStartTheWholeRewriteAgain) {

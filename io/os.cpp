@@ -1,5 +1,6 @@
 #include "io/os.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -105,6 +106,17 @@ int Os::rename(const std::string& from, const std::string& to) {
 
 int Os::unlink(const std::string& path) {
   return ::unlink(path.c_str());
+}
+
+int Os::listDirectory(const std::string& directory, std::vector<std::string>* names) {
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr) return -1;
+  while (const struct dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names->emplace_back(name);
+  }
+  ::closedir(listing);
+  return 0;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace talveron {
 
@@ -33,6 +34,8 @@ class Os {
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
+  // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.
+  virtual int listDirectory(const std::string& directory, std::vector<std::string>* names);
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
   // or -1 with errno set when it could not be run. The command's output never reaches the
   // screen; the first line it wrote on its standard error goes to `firstErrorLine`.

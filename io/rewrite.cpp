@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "io/file_open.h"
 
@@ -17,6 +19,31 @@ constexpr mode_t kNewFileMode = 0600;
 // leaves at most one, which the next rewrite of the same file removes.
 std::string temporaryName(const std::string& target) {
   return target + ".new";
+}
+
+// Earlier versions named their temporary files "<file>.tmp-<process>-<number>", and a killed
+// run left its one behind for good: the next rewrite of the file clears them away.
+bool isEarlierTemporary(std::string_view name, std::string_view file) {
+  const std::string prefix = std::string(file) + ".tmp-";
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  const std::string_view rest = name.substr(prefix.size());
+  const size_t dash = rest.find('-');
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
+         digits(rest.substr(dash + 1));
+}
+
+void removeEarlierTemporaries(Os& os, const std::string& target) {
+  const std::string directory = directoryOf(target);
+  const size_t slash = target.rfind('/');
+  const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::vector<std::string> names;
+  if (os.listDirectory(directory, &names) < 0) return;  // they stay; nothing else depends on it
+  for (const std::string& name : names) {
+    if (isEarlierTemporary(name, file)) os.unlink(directory + "/" + name);
+  }
 }
 
 }  // namespace
@@ -39,6 +66,7 @@ void Rewrite::start() {
   }
   const std::string temp = temporaryName(target_);
   if (os_.unlink(temp) < 0 && errno != ENOENT) failFile("create", temp);
+  removeEarlierTemporaries(os_, target_);
   const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
   const int fd = os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 0777);
   if (fd < 0) failFile("create", temp);
