@@ -42,7 +42,10 @@ void removeEarlierTemporaries(Os& os, const std::string& target) {
   std::vector<std::string> names;
   if (os.listDirectory(directory, &names) < 0) return;  // they stay; nothing else depends on it
   for (const std::string& name : names) {
-    if (isEarlierTemporary(name, file)) os.unlink(directory + "/" + name);
+    if (!isEarlierTemporary(name, file)) continue;
+    std::string path = directory;
+    path.append("/").append(name);
+    os.unlink(path);
   }
 }
 
