@@ -27,8 +27,8 @@ cleanup() {
   rm -rf "$tmpfs" "$disk"
 }
 trap cleanup EXIT INT TERM
+. "$(dirname "$0")/tmux-helpers.shlib"
 
-now() { date +%s%N; }
 ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1000000 }'; }
 median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
   if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -46,16 +46,6 @@ cp "$tmpfs/original" "$disk/original"
 sync
 size=$(wc -c < "$tmpfs/original")
 
-tm() { tmux -L "$server" "$@"; }
-screen_has() { tm capture-pane -p | grep -q -- "$1"; }
-wait_for() {
-  tries=0
-  until screen_has "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 6000 ] || { echo "timed out waiting for: $1" >&2; tm capture-pane -p >&2; exit 1; }
-    sleep 0.01
-  done
-}
 # Spins, without sleeping, until the new data file's temporary file beside it (MDX.DAT.new)
 # appears, then until it is gone; the first by its pattern, the second by its name alone.
 wait_for_replacement() {

@@ -22,8 +22,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
+. "$(dirname "$0")/tmux-helpers.shlib"
 
-now() { date +%s%N; }
 ms() { echo $((($2 - $1) / 1000000)); }
 
 # 524288 card lines of exactly 128 bytes: 64 MiB of a well-formed data file without byte 255.
@@ -56,16 +56,6 @@ all=$(byte_set none)
 enc=$(byte_set encode)
 dec=$(byte_set decode)
 
-tm() { tmux -L "$server" "$@"; }
-screen_has() { tm capture-pane -p | grep -q -- "$1"; }
-wait_for() {
-  tries=0
-  until screen_has "$1"; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 3000 ] || { echo "timed out waiting for: $1" >&2; tm capture-pane -p >&2; exit 1; }
-    sleep 0.01
-  done
-}
 # Waits, without sleeping, until a file exists: the program renames its target into place
 # once it is written whole and flushed to the disk.
 wait_file() {
