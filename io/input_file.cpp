@@ -15,8 +15,8 @@ constexpr size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd)
-    : os_(os), recovery_(recovery), path_(std::move(path)), fd_(fd), buffer_(kReadBlock) {}
+InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd, size_t bufferSize)
+    : os_(os), recovery_(recovery), path_(std::move(path)), fd_(fd), buffer_(bufferSize) {}
 
 std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std::string& path,
                                            Locking locking) {
@@ -24,12 +24,14 @@ std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std
     if (locking == Locking::kForWriting) recovery.locks().lock(os, name, false);
     const int fd = openRegular(os, name, O_RDONLY);
     if (fd < 0) failFile("open", name);
-    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd));
+    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd, kReadBlock));
   });
 }
 
 std::unique_ptr<InputFile> InputFile::fromBytes(std::string_view bytes) {
-  std::unique_ptr<InputFile> file(new InputFile(nullptr, nullptr, "", -1));
+  // The bytes are the whole buffer: no read block is set aside (a deletion pass takes apart
+  // every card that is not a card line this way).
+  std::unique_ptr<InputFile> file(new InputFile(nullptr, nullptr, "", -1, 0));
   file->buffer_.assign(bytes.begin(), bytes.end());
   file->end_ = bytes.size();
   return file;

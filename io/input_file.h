@@ -63,7 +63,7 @@ class InputFile : public Channel {
   const std::string& path() const { return path_; }
 
  private:
-  InputFile(Os* os, Recovery* recovery, std::string path, int fd);
+  InputFile(Os* os, Recovery* recovery, std::string path, int fd, size_t bufferSize);
   bool refill();
 
   Os* os_;
