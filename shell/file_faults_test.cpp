@@ -51,13 +51,27 @@ struct Operation {
   std::vector<Files> between;  // states the operation passes through and may stop in
 };
 
+const std::string kAddKeys = "C\r3\r100\r5\r1/99\rBox 3\rCity 3\r555-0003\rYEND\r\r";
+const std::string kAddedLine = cardLine({"C", "3", "1/99", "Box 3", "City 3", "555-0003", 100, 5});
+const std::string kShortLast = line("A", "1") + "\"B\",\"2\"\r\n";
+const std::string kFarCtrlZ = "\x1a" + std::string(200, 'j');
+
 const Operation kOperations[] = {
-    {"add",
-     {{"MDX.DAT", kOld}},
-     "C\r3\r100\r5\r1/99\rBox 3\rCity 3\r555-0003\rYEND\r\r",
+    // The append completes a last card the file leaves unfinished, in the same one step.
+    {"add after a short last card",
+     {{"MDX.DAT", kShortLast}},
+     kAddKeys,
      addCards,
-     {{"MDX.DAT", kOld + cardLine({"C", "3", "1/99", "Box 3", "City 3", "555-0003", 100, 5})}},
+     {{"MDX.DAT", kShortLast + "\"\",\"\",\"\",\"\",0,0\r\n" + kAddedLine}},
      {}},
+    // Before a Ctrl+Z far from the end the append is a rewrite.
+    {"add before a far Ctrl+Z",
+     {{"MDX.DAT", line("A", "1") + kFarCtrlZ}},
+     kAddKeys,
+     addCards,
+     {{"MDX.DAT", line("A", "1") + kAddedLine + kFarCtrlZ}},
+     {}},
+    {"add", {{"MDX.DAT", kOld}}, kAddKeys, addCards, {{"MDX.DAT", kOld + kAddedLine}}, {}},
     {"change",
      {{"MDX.DAT", kOld}},
      "A\rYA2\r\r\r\r\r\r\r\rY\r\rYY\r\r",
