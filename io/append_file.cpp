@@ -123,7 +123,8 @@ std::string AppendFile::bytesToAdd() const {
 void AppendFile::appendInPlace() {
   const std::string bytes = bytesToAdd();
   const int error = [&] {
-    if (os_.ftruncate(fd_, dataEnd_) < 0) return errno;
+    // A Ctrl+Z near the end, and what follows it, give way to the new bytes.
+    if (!tail_.empty() && os_.ftruncate(fd_, dataEnd_) < 0) return errno;
     for (size_t written = 0; written < bytes.size();) {
       const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                    dataEnd_ + static_cast<off_t>(written));
