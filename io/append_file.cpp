@@ -74,7 +74,9 @@ void AppendFile::openAndMeasure(const std::string& name) {
   try {
     dataEnd_ = firstCtrlZ(os_, fd_, length_, name);
     farCtrlZ_ = dataEnd_ < length_ - kCtrlZWindow;
-    tail_.assign(static_cast<size_t>(length_ - dataEnd_), '\0');
+    // Only a Ctrl+Z near the end is written over; what follows a far one is copied by the
+    // rewrite, not held here.
+    tail_.assign(farCtrlZ_ ? 0 : static_cast<size_t>(length_ - dataEnd_), '\0');
     char before = '\n';
     if ((!tail_.empty() && readAt(os_, fd_, tail_.data(), tail_.size(), dataEnd_) !=
                                static_cast<ssize_t>(tail_.size())) ||
