@@ -53,7 +53,7 @@ class AppendFile : public Channel {
   int fd_ = -1;
   off_t length_ = 0;   // the file's length when it was measured
   off_t dataEnd_ = 0;  // where the appended bytes go
-  std::string tail_;   // the bytes from dataEnd_ to the end, put back when a step fails
+  std::string tail_;   // a near Ctrl+Z and what follows it, put back when a step fails
   bool farCtrlZ_ = false;
   bool lineEnd_ = false;  // a line end is written before the new bytes
   std::string leadIn_;
