@@ -36,11 +36,12 @@ void writeKept(Rewrite& rewrite, const std::string& raw, const CardRecord* card)
   }
 }
 
-// One pass over the data file: `isDropped(card, slot)` decides about each card of the name,
-// `keep(raw, card)` receives every other card (the card itself only where it was read whole).
-// The first 50 kept cards fill the table when `fillTable` is set.
+// One pass over the data file: `isDropped(slot)` decides about each card of the name, shown from
+// that slot; `keep(raw, card)` receives every other card (the card itself only where it was read
+// whole). The first 50 kept cards fill the table when `fillTable` is set. Returns how many cards
+// were kept.
 template <class IsDropped, class Keep>
-void passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
+long passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
                    IsDropped&& isDropped, Keep&& keep) {
   std::string raw;
   CardRecord scratch;
@@ -72,13 +73,13 @@ void passOverCards(App& app, CardReader& reader, const std::string& name, bool f
   raw.clear();
   reader.readRemainder(raw);
   keep.remainder(raw);
+  return kept;
 }
 
 // Where the kept cards of a pass go: the new file, for as long as it can be written.
 struct KeptCards {
   DeletionPass& pass;
   void operator()(const std::string& raw, const CardRecord* card) {
-    ++pass.keptCount;
     if (!pass.failure) pass.failure = attemptStep([&] { writeKept(*pass.rewrite, raw, card); });
   }
   void remainder(const std::string& raw) {
@@ -109,7 +110,7 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   pass.rewrite = std::make_unique<Rewrite>(app.os, app.recovery, dataFilePath(app));
   pass.failure = attemptStep([&] { pass.rewrite->start(); });
   CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
-  passOverCards(
+  pass.keptCount = passOverCards(
       app, reader, name, true,
       [&](int slot) {
         const bool dropped = askToDelete(app, pass, slot);
