@@ -15,19 +15,13 @@
 #include "tests/support/scripted_terminal.h"
 
 using namespace talveron;
-using talveron::fuzzing::readerOver;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScriptedTerminal terminal;
-  FakeClock clock;
-  Kit kit(terminal, clock);
-  ScreenRecovery failures(kit);
-  Recovery recovery(failures);
-  Os os;
+  fuzzing::ReaderContext context;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
 
   // The bytes as one card.
-  auto one = readerOver(os, recovery, bytes);
+  auto one = context.readerOver(bytes);
   bool readsBackAsItself = false;
   if (!one->atEnd()) {
     CardRecord card;
@@ -38,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (isCardLine(bytes) != readsBackAsItself) std::abort();
 
   // The bytes as a data file, card by card, as the deletion pass reads it.
-  auto file = readerOver(os, recovery, bytes);
+  auto file = context.readerOver(bytes);
   std::string raw;
   for (size_t cards = 0; !file->atEnd(); ++cards) {
     if (cards > size) std::abort();

@@ -18,7 +18,6 @@
 #include "tests/support/scripted_terminal.h"
 
 using namespace talveron;
-using talveron::fuzzing::readerOver;
 
 bool holdsAQuote(const CardRecord& card) {
   for (const std::string* text :
@@ -29,14 +28,9 @@ bool holdsAQuote(const CardRecord& card) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  ScriptedTerminal terminal;
-  FakeClock clock;
-  Kit kit(terminal, clock);
-  ScreenRecovery failures(kit);
-  Recovery recovery(failures);
-  Os os;
+  fuzzing::ReaderContext context;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  auto reader = readerOver(os, recovery, bytes);
+  auto reader = context.readerOver(bytes);
   std::vector<CardRecord> cards;
   while (!reader->atEnd()) {
     CardRecord card;
@@ -52,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reader->close();
 
   // Skipping the fields after the name takes the same bytes as reading them.
-  auto full = readerOver(os, recovery, bytes);
-  auto skipping = readerOver(os, recovery, bytes);
+  auto full = context.readerOver(bytes);
+  auto skipping = context.readerOver(bytes);
   std::string fullRaw, skippedRaw;
   for (const CardRecord& expected : cards) {
     CardRecord a, b;
@@ -77,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (holdsAQuote(card)) return 0;
     appendCardLine(rewritten, card);
   }
-  auto again = readerOver(os, recovery, rewritten);
+  auto again = context.readerOver(rewritten);
   for (const CardRecord& card : cards) {
     if (again->atEnd()) std::abort();
     CardRecord back;

@@ -12,6 +12,9 @@
 #include "io/files.h"
 #include "io/os.h"
 #include "io/recovery.h"
+#include "screen/kit.h"
+#include "shell/screen_recovery.h"
+#include "tests/support/scripted_terminal.h"
 
 namespace talveron::fuzzing {
 
@@ -25,5 +28,20 @@ inline std::unique_ptr<CardReader> readerOver(Os& os, Recovery& recovery,
   close(fd);
   return std::make_unique<CardReader>(std::move(file));
 }
+
+// What the readers need around them. A read of a file in memory does not fail, so the recovery
+// never shows anything.
+struct ReaderContext {
+  ScriptedTerminal terminal;
+  FakeClock clock;
+  Kit kit{terminal, clock};
+  ScreenRecovery failures{kit};
+  Recovery recovery{failures};
+  Os os;
+
+  std::unique_ptr<CardReader> readerOver(const std::string& bytes) {
+    return fuzzing::readerOver(os, recovery, bytes);
+  }
+};
 
 }  // namespace talveron::fuzzing
