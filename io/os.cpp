@@ -146,6 +146,12 @@ void takeFirstLine(int errors, std::string* firstLine) {
   if (firstLine != nullptr && n > 0) {
     const std::string_view written(text, static_cast<size_t>(n));
     *firstLine = std::string(written.substr(0, written.find('\n')));
+    // The command runs under sh, which puts its name and a line number before what it could not
+    // do ("sh: 1: lpx: not found").
+    if (firstLine->rfind("sh: ", 0) == 0) {
+      const size_t after = firstLine->find(": ", 4);
+      if (after != std::string::npos) firstLine->erase(0, after + 2);
+    }
   }
   ::close(errors);
 }

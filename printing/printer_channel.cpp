@@ -82,11 +82,6 @@ void PrinterChannel::close() {
       const int status = os_.runWithInput(target_, printout_, &complaint);
       if (status < 0) failPrinter("run", target_);
       if (status != 0) {
-        // The shell puts its name and a line number before what it could not do.
-        if (complaint.rfind("sh: ", 0) == 0) {
-          const size_t after = complaint.find(": ", 4);
-          if (after != std::string::npos) complaint.erase(0, after + 2);
-        }
         if (complaint.empty()) {
           complaint = "the print command ended with status " + std::to_string(status);
         }
