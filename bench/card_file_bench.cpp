@@ -58,13 +58,15 @@ struct Context {
   ScreenRecovery failures{kit};
   Recovery recovery{failures};
   Os os;
+  MenuChoice menuChoice{os, recovery};
+  MenuChoice& choice() { return menuChoice; }
 };
 
 void BM_ReadMillionCards(benchmark::State& state) {
   const std::string& path = millionCardFile();
   Context context;
   for (auto _ : state) {
-    CardReader reader(InputFile::open(context.os, context.recovery, path));
+    CardReader reader(InputFile::open(context.choice(), path));
     CardRecord card;
     int cards = 0;
     while (!reader.atEnd()) {
@@ -83,7 +85,7 @@ void BM_AppendFiftyCards(benchmark::State& state) {
   const std::string& path = millionCardFile();
   Context context;
   for (auto _ : state) {
-    auto file = AppendFile::open(context.os, context.recovery, path);
+    auto file = AppendFile::open(context.choice(), path);
     for (int i = 0; i < 50; ++i) file->write(cardLine(sampleCard(i)));
     file->close();
   }

@@ -79,7 +79,7 @@ fs::path mediumRoot(Medium medium) {
 
 // Every kept card written as its card line.
 void cardLinePass(App& app, Rewrite& out) {
-  CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
+  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
   CardRecord card;
   std::string line;
   while (!reader.atEnd()) {
@@ -94,7 +94,7 @@ void cardLinePass(App& app, Rewrite& out) {
 // Every kept card copied as it stood, its bytes being its card line; false when a card's are not
 // (this file has none such).
 bool copyingPass(App& app, Rewrite& out) {
-  CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
+  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
   CardRecord card;
   std::string raw;
   while (!reader.atEnd()) {
@@ -138,7 +138,7 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
       deleteCard(app);
     } else {
       openCardFile(app, CardFileMode::kRead);
-      auto out = std::make_unique<Rewrite>(app.os, app.recovery, dataFilePath(app));
+      auto out = std::make_unique<Rewrite>(app.choice(), dataFilePath(app));
       out->start();
       if (kind == Pass::kCardLines) {
         cardLinePass(app, *out);

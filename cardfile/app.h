@@ -2,12 +2,14 @@
 // that lives for the whole run.
 #pragma once
 
+#include <cassert>
+#include <optional>
 #include <string>
 
 #include "cardfile/card_record.h"
 #include "clock/clock.h"
-#include "io/channel.h"
 #include "io/device_settings.h"
+#include "io/menu_choice.h"
 #include "io/os.h"
 #include "io/recovery.h"
 #include "screen/kit.h"
@@ -23,10 +25,29 @@ struct App {
   Os& os;
   Recovery recovery;
   DeviceSettings devices;
-  Channels channels;
+
+  // What the menu choice that runs now holds (its lock, the names typed, its channels).
+  MenuChoice& choice() {
+    assert(currentChoice);
+    return *currentChoice;
+  }
+  std::optional<MenuChoice> currentChoice;
 
   std::string dataPath;  // typed once at start-up, never empty afterwards
   CardTable cards;
+};
+
+// A menu choice, for as long as this lives: made when the choice starts, destroyed when it
+// returns to the menu, however it returns.
+class ChoiceScope {
+ public:
+  explicit ChoiceScope(App& app) : app_(app) { app_.currentChoice.emplace(app.os, app.recovery); }
+  ChoiceScope(const ChoiceScope&) = delete;
+  ChoiceScope& operator=(const ChoiceScope&) = delete;
+  ~ChoiceScope() { app_.currentChoice.reset(); }
+
+ private:
+  App& app_;
 };
 
 }  // namespace talveron

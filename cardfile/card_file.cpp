@@ -12,7 +12,7 @@ namespace talveron {
 namespace {
 
 CardReader& reader(App& app) {
-  return app.channels.get<CardReader>(Channels::kDataFile);
+  return app.choice().channels().get<CardReader>(Channels::kDataFile);
 }
 
 }  // namespace
@@ -34,15 +34,16 @@ void openCardFile(App& app, CardFileMode mode) {
   switch (mode) {
     case CardFileMode::kRead:
     case CardFileMode::kReadForRewrite:
-      app.channels.open(Channels::kDataFile,
-                        std::make_unique<CardReader>(InputFile::open(
-                            app.os, app.recovery, path,
-                            mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
+      app.choice().channels().open(
+          Channels::kDataFile,
+          std::make_unique<CardReader>(InputFile::open(
+              app.choice(), path,
+              mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
       break;
     case CardFileMode::kAppend: {
       AppendFile& file =
-          app.channels.open(Channels::kDataFile, AppendFile::open(app.os, app.recovery, path));
-      file.setLeadIn(lastCardCompletion(InputFile::open(app.os, app.recovery, file.path())));
+          app.choice().channels().open(Channels::kDataFile, AppendFile::open(app.choice(), path));
+      file.setLeadIn(lastCardCompletion(InputFile::open(app.choice(), file.path())));
       break;
     }
   }
@@ -85,19 +86,19 @@ void readCardRest(App& app, int slot) {
 }
 
 void writeCard(App& app, const CardRecord& card) {
-  app.channels.get<AppendFile>(Channels::kDataFile).write(cardLine(card));
+  app.choice().channels().get<AppendFile>(Channels::kDataFile).write(cardLine(card));
 }
 
 void closeAllChannels(App& app) {
-  app.channels.closeAll();
+  app.choice().channels().closeAll();
 }
 
 void appendNewCards(App& app) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
   // Going back at a failure now would lose what was typed: the user is asked first.
   const bool typed = !isEndMarker(app.cards[1].name);
-  const std::optional<Recovery::Stake> stake =
-      typed ? std::optional<Recovery::Stake>(std::in_place, app.recovery, "the cards typed")
+  const std::optional<MenuChoice::Stake> stake =
+      typed ? std::optional<MenuChoice::Stake>(std::in_place, app.choice(), "the cards typed")
             : std::nullopt;
   openCardFile(app, CardFileMode::kAppend);
   for (int slot = 1; slot <= kMaxCards; ++slot) {

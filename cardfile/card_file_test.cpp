@@ -128,8 +128,8 @@ TEST(CardReader, SkippingTheRestTakesTheSameBytesAsReadingIt) {
     skip.writeFile("MDX.DAT", bytes);
     openCardFile(read.app, CardFileMode::kRead);
     openCardFile(skip.app, CardFileMode::kRead);
-    auto& full = read.app.channels.get<CardReader>(Channels::kDataFile);
-    auto& skipping = skip.app.channels.get<CardReader>(Channels::kDataFile);
+    auto& full = read.app.choice().channels().get<CardReader>(Channels::kDataFile);
+    auto& skipping = skip.app.choice().channels().get<CardReader>(Channels::kDataFile);
     std::string fullRaw, skippedRaw;
     while (!full.atEnd()) {
       ASSERT_FALSE(skipping.atEnd());
@@ -320,7 +320,7 @@ TEST(AppendNewCards, ASecondProgramOnTheFileWaitsOrGoesBack) {
   Harness second;
   second.app.dataPath = first.dir();
   first.writeFile("MDX.DAT", cardLine(kFirstBank));
-  first.app.recovery.locks().lock(first.os, first.path("MDX.DAT"), false);
+  first.app.choice().lockFor(first.path("MDX.DAT"));
   second.app.cards[1] = kFirstBank;
   second.app.cards[2].name = "END";
   second.kit.moveCursor(18, 1);
@@ -333,9 +333,7 @@ TEST(AppendNewCards, ASecondProgramOnTheFileWaitsOrGoesBack) {
   EXPECT_EQ(first.readFile("MDX.DAT"), cardLine(kFirstBank));
 
   // Once the first program lets go, the append goes through.
-  first.app.recovery.endOfChoice();
-  second.app.channels.discardAll();
-  second.app.recovery.endOfChoice();
+  first.app.currentChoice.reset();
   second.terminal.type("\r");
   ASSERT_TRUE(second.run(appendNewCards));
   EXPECT_EQ(first.readFile("MDX.DAT"), cardLine(kFirstBank) + cardLine(kFirstBank));

@@ -30,7 +30,7 @@ bool readsBackAsItself(const std::string& bytes) {
   Harness h;
   h.writeFile("MDX.DAT", bytes);
   openCardFile(h.app, CardFileMode::kRead);
-  auto& reader = h.app.channels.get<CardReader>(Channels::kDataFile);
+  auto& reader = h.app.choice().channels().get<CardReader>(Channels::kDataFile);
   if (reader.atEnd()) return false;
   CardRecord card;
   reader.readCard(card);

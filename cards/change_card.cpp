@@ -139,7 +139,7 @@ void changeCard(App& app) {
   const CardRecord edited = editCard(app, found);
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
   {
-    const Recovery::Stake stake(app.recovery, "the changes typed");
+    const MenuChoice::Stake stake(app.choice(), "the changes typed");
     openCardFile(app, CardFileMode::kAppend);
     writeCard(app, edited);
     closeAllChannels(app);

@@ -107,9 +107,9 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   DeletionPass pass;
   pass.name = name;
   openCardFile(app, CardFileMode::kReadForRewrite);
-  pass.rewrite = std::make_unique<Rewrite>(app.os, app.recovery, dataFilePath(app));
+  pass.rewrite = std::make_unique<Rewrite>(app.choice(), dataFilePath(app));
   pass.failure = attemptStep([&] { pass.rewrite->start(); });
-  CardReader& reader = app.channels.get<CardReader>(Channels::kDataFile);
+  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
   pass.keptCount = passOverCards(
       app, reader, name, true,
       [&](int slot) {
@@ -126,8 +126,8 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
 
 void finishDeletion(App& app, DeletionPass& pass) {
   Kit& kit = app.kit;
-  completeRewrite(app.recovery, *pass.rewrite, pass.failure, [&](Rewrite& rewrite) {
-    CardReader reader(InputFile::open(app.os, app.recovery, dataFilePath(app)));
+  completeRewrite(app.choice(), *pass.rewrite, pass.failure, [&](Rewrite& rewrite) {
+    CardReader reader(InputFile::open(app.choice(), dataFilePath(app)));
     size_t answer = 0;
     passOverCards(
         app, reader, pass.name, false,

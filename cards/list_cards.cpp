@@ -78,8 +78,8 @@ void listCards(App& app) {
     for (int slot = 1; slot <= kMaxCards; ++slot) {
       if (page >= kPageLength && target == ReportTarget::kScreen) {
         if (!nextPage(kit)) {
-          app.channels.close(Channels::kDataFile);
-          app.channels.close(Channels::kReport);
+          app.choice().channels().close(Channels::kDataFile);
+          app.choice().channels().close(Channels::kReport);
           return;
         }
         kit.use(Role::kNormal);

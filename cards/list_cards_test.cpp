@@ -112,8 +112,8 @@ TEST(ListCards, EscapeAtThePagingPromptGoesBackAtOnce) {
   h.writeFile("MDX.DAT", cardsFile(25));
   h.terminal.type("S\r\x1b");
   ASSERT_TRUE(h.run(listCards));
-  EXPECT_FALSE(h.app.channels.isOpen(Channels::kDataFile));
-  EXPECT_FALSE(h.app.channels.isOpen(Channels::kReport));
+  EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kDataFile));
+  EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kReport));
   EXPECT_EQ(textAt(h.screen(), 22, 19, 46), " Press ENTER to continue - ESCAPE key to exit ");
 }
 

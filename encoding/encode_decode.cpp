@@ -176,19 +176,18 @@ void transformDataFile(App& app, const Direction& direction) {
   const std::string sourcePath = dataFileName(app.dataPath, direction.source);
   // Both directions hold the data file for the whole choice: encoding may delete it, decoding
   // replaces it.
-  app.recovery.runOnFile(dataFilePath(app), [&](const std::string& name) {
-    app.recovery.locks().lock(app.os, name, false);
-  });
+  app.choice().runOnFile(dataFilePath(app),
+                         [&](const std::string& name) { app.choice().lockFor(name); });
   const ByteShift shift = direction.shiftFor(static_cast<uint8_t>(password[0]));
   Streamed streamed = Streamed::kWhole;
   std::optional<bool> replace;  // the answer about a result that is no card file, once asked
   // The target is written again from the source whenever writing it fails.
-  const bool written = rewriteFile(
-      app.os, app.recovery, dataFileName(app.dataPath, direction.target), [&](Rewrite& target) {
-        InputFile& source = app.channels.open(Channels::kDataFile,
-                                              InputFile::open(app.os, app.recovery, sourcePath));
+  const bool written =
+      rewriteFile(app.choice(), dataFileName(app.dataPath, direction.target), [&](Rewrite& target) {
+        InputFile& source = app.choice().channels().open(Channels::kDataFile,
+                                                         InputFile::open(app.choice(), sourcePath));
         streamed = streamFile(kit, source, target, direction, shift);
-        app.channels.close(Channels::kDataFile);
+        app.choice().channels().close(Channels::kDataFile);
         if (streamed == Streamed::kRefused) return false;
         if (streamed == Streamed::kNotCardFile && !replace) replace = replaceAnyway(kit);
         return streamed == Streamed::kWhole || *replace;
@@ -209,7 +208,7 @@ void transformDataFile(App& app, const Direction& direction) {
   kit.moveCursor(12, 16);
   kit.writeLine(direction.closingMessage);
   kit.use(Role::kNormal);
-  if (isYes(kit.waitKey())) deleteFile(app.os, app.recovery, sourcePath);
+  if (isYes(kit.waitKey())) deleteFile(app.choice(), sourcePath);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "io/file_open.h"
 #include "io/input_file.h"
 #include "io/rewrite.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
@@ -35,7 +36,7 @@ off_t firstCtrlZ(Os& os, int fd, off_t length, const std::string& path) {
   std::vector<char> block(kScanBlock);
   for (off_t at = 0; at < length;) {
     const ssize_t n = readAt(os, fd, block.data(), block.size(), at);
-    if (n < 0) failFile("read", path);
+    if (n < 0) failFile("read", path, errno);
     if (n == 0) break;
     if (const void* found = std::memchr(block.data(), kCtrlZ, static_cast<size_t>(n))) {
       return at + (static_cast<const char*>(found) - block.data());
@@ -47,28 +48,25 @@ off_t firstCtrlZ(Os& os, int fd, off_t length, const std::string& path) {
 
 }  // namespace
 
-AppendFile::AppendFile(Os& os, Recovery& recovery, std::string file)
-    : os_(os), recovery_(recovery), file_(std::move(file)) {}
+AppendFile::AppendFile(MenuChoice& choice, std::string file)
+    : choice_(choice), os_(choice.os()), file_(std::move(file)) {}
 
-std::unique_ptr<AppendFile> AppendFile::open(Os& os, Recovery& recovery, const std::string& path) {
-  std::unique_ptr<AppendFile> file(new AppendFile(os, recovery, path));
-  recovery.runOnFile(path, [&](const std::string& name) { file->openAndMeasure(name); });
+std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path) {
+  std::unique_ptr<AppendFile> file(new AppendFile(choice, path));
+  choice.runOnFile(path, [&](const std::string& name) { file->openAndMeasure(name); });
   return file;
 }
 
 void AppendFile::openAndMeasure(const std::string& name) {
-  recovery_.locks().lock(os_, name, true);
-  const int fd = openRegular(os_, name, O_RDWR | O_CREAT, kNewFileMode);
-  if (fd < 0) failFile("open", name);
-  fd_ = fd;
+  choice_.lockFor(name);
+  fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR | O_CREAT, kNewFileMode);
   path_ = name;
   struct stat status {};
   // Without the file's length the append could land anywhere: that is a failure of the step.
   if (os_.fstat(fd_, &status) < 0) {
     const int error = errno;
     release();
-    errno = error;
-    failFile("read", name);
+    failFile("read", name, error);
   }
   length_ = status.st_size;
   try {
@@ -81,8 +79,7 @@ void AppendFile::openAndMeasure(const std::string& name) {
     if ((!tail_.empty() && readAt(os_, fd_, tail_.data(), tail_.size(), dataEnd_) !=
                                static_cast<ssize_t>(tail_.size())) ||
         (dataEnd_ > 0 && readAt(os_, fd_, &before, 1, dataEnd_ - 1) != 1)) {
-      if (errno == 0) errno = EIO;
-      failFile("read", name);
+      failFile("read", name, errno == 0 ? EIO : errno);
     }
     lineEnd_ = before != '\n' && before != '\r';
   } catch (const DeviceError&) {
@@ -111,7 +108,7 @@ void AppendFile::close() {
     appendByRewrite();
     return;
   }
-  recovery_.runOnFile(file_, [&](const std::string& name) {
+  choice_.runOnFile(file_, [&](const std::string& name) {
     if (fd_ < 0) openAndMeasure(name);
     appendInPlace();
   });
@@ -139,8 +136,7 @@ void AppendFile::appendInPlace() {
   if (error == 0) return;
   cutBack();
   release();
-  errno = error;
-  failFile("write", path_);
+  failFile("write", path_, error);
 }
 
 // Puts the file back as it was before the append: its data, and the bytes of a Ctrl+Z near the
@@ -155,8 +151,8 @@ void AppendFile::cutBack() {
 
 void AppendFile::appendByRewrite() {
   const std::string added = bytesToAdd();
-  rewriteFile(os_, recovery_, file_, [&](Rewrite& rewrite) {
-    std::unique_ptr<InputFile> old = InputFile::open(os_, recovery_, file_);
+  rewriteFile(choice_, file_, [&](Rewrite& rewrite) {
+    std::unique_ptr<InputFile> old = InputFile::open(choice_, file_);
     std::vector<char> block(kScanBlock);
     off_t copied = 0;
     bool addedYet = false;

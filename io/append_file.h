@@ -16,15 +16,14 @@
 #include <string_view>
 
 #include "io/channel.h"
-#include "io/os.h"
-#include "io/recovery.h"
+#include "io/menu_choice.h"
 
 namespace talveron {
 
 class AppendFile : public Channel {
  public:
   // Opens (or creates, 0600) the file and locks it for the rest of the menu choice, as one step.
-  static std::unique_ptr<AppendFile> open(Os& os, Recovery& recovery, const std::string& path);
+  static std::unique_ptr<AppendFile> open(MenuChoice& choice, const std::string& path);
   ~AppendFile() override;
 
   void write(std::string_view bytes) { added_.append(bytes); }
@@ -37,7 +36,7 @@ class AppendFile : public Channel {
   const std::string& path() const { return path_; }
 
  private:
-  AppendFile(Os& os, Recovery& recovery, std::string file);
+  AppendFile(MenuChoice& choice, std::string file);
   // Opens the file and learns where its data ends; throws the device error of a failure.
   void openAndMeasure(const std::string& name);
   void appendInPlace();
@@ -46,8 +45,8 @@ class AppendFile : public Channel {
   void release();
   std::string bytesToAdd() const;
 
+  MenuChoice& choice_;
   Os& os_;
-  Recovery& recovery_;
   std::string file_;  // the name the menu choice knows the file by
   std::string path_;
   int fd_ = -1;

@@ -1,13 +1,18 @@
+#include <cerrno>
+
 #include "io/file_open.h"
 #include "io/files.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 
-void deleteFile(Os& os, Recovery& recovery, const std::string& path) {
-  recovery.runOnFile(path, [&](const std::string& name) {
-    // Through a symbolic link it is the file the link names that goes; the link stays.
-    const std::string file = followLinks(os, name);
-    if (os.unlink(file) < 0) failFile("delete", file);
+void deleteFile(MenuChoice& choice, const std::string& path) {
+  choice.runOnFile(path, [&](const std::string& name) {
+    choice.lockFor(name);
+    // Through a symbolic link it is the file the link names that goes; the link stays. A link or
+    // a file another user may have planted is never followed or deleted.
+    const ResolvedFile file = resolveTrusted(choice.os(), name, Purpose::kWriting);
+    if (choice.os().unlink(file.path) < 0) failFile("delete", file.path, errno);
   });
 }
 

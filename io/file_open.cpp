@@ -8,51 +8,16 @@
 
 namespace talveron {
 
-int openRegular(Os& os, const std::string& path, int flags, mode_t mode) {
-  const int fd = os.open(path, flags | O_NONBLOCK | O_NOCTTY, mode);
-  if (fd < 0) return -1;
-  struct stat status {};
-  int error = 0;
-  if (os.fstat(fd, &status) < 0) {
-    error = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(status.st_mode)) {
-    error = EINVAL;
-  }
-  if (error != 0) {
-    os.close(fd);
-    errno = error;
-    return -1;
-  }
-  return fd;
-}
-
-std::string followLinks(Os& os, const std::string& path) {
-  std::string current = path;
-  // As the system does, a chain longer than this is a loop.
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat status {};
-    if (os.lstat(current, &status) < 0 || !S_ISLNK(status.st_mode)) return current;
-    std::string target;
-    if (os.readlink(current, &target) < 0) return current;
-    if (target.empty() || target[0] == '/') {
-      current = target;
-    } else {
-      const size_t slash = current.rfind('/');
-      // The left side is a temporary, which operator+ appends to in place.
-      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
-      current = slash == std::string::npos ? target : current.substr(0, slash + 1) + target;
-    }
-  }
-  return current;
-}
-
 std::string directoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 int syncDirectory(Os& os, const std::string& directory) {
@@ -66,8 +31,8 @@ int syncDirectory(Os& os, const std::string& directory) {
   return result;
 }
 
-void failFile(std::string_view operation, const std::string& target) {
-  throw systemFailure(DeviceKind::kFile, operation, target, errno);
+void failFile(std::string_view operation, const std::string& target, int systemError) {
+  throw systemFailure(DeviceKind::kFile, operation, target, systemError);
 }
 
 }  // namespace talveron

@@ -1,28 +1,25 @@
-// How the program opens the files it keeps: never blocking, and only regular files, so a FIFO, a
-// directory or a device under a data file's name is a bad file name instead of a hang.
+// Small steps every file operation shares: the directory a file is in, flushing a directory, and
+// turning a failed call into the device error of the step.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "io/os.h"
 
 namespace talveron {
 
-// Opens a regular file (O_NONBLOCK and O_NOCTTY are added); -1 with errno set on failure, EISDIR
-// or EINVAL for something that is not a regular file.
-int openRegular(Os& os, const std::string& path, int flags, mode_t mode = 0);
-
-// The file a path ends at once every symbolic link on its last part is followed, so a rewrite
-// replaces the link's target and keeps the link. A dangling link gives the file it would name.
-std::string followLinks(Os& os, const std::string& path);
-
 // The directory a file is in, for flushing it after a rename ("." for a bare name).
 std::string directoryOf(const std::string& path);
+
+// The last part of a path: the file's own name.
+std::string baseName(const std::string& path);
 
 // Makes the directory's entries durable (after a rename, before a deletion); -1 with errno set.
 int syncDirectory(Os& os, const std::string& directory);
 
-// Throws the device error of a failed file call; errno is the system error.
-[[noreturn]] void failFile(std::string_view operation, const std::string& target);
+// Throws the device error of a failed file call. `systemError` is the errno of the call that
+// failed, taken right after it, before any clean-up can change it.
+[[noreturn]] void failFile(std::string_view operation, const std::string& target, int systemError);
 
 }  // namespace talveron

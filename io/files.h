@@ -6,13 +6,12 @@
 
 #include "io/append_file.h"
 #include "io/input_file.h"
-#include "io/os.h"
-#include "io/recovery.h"
+#include "io/menu_choice.h"
 #include "io/rewrite.h"
 
 namespace talveron {
 
 // Deletes a file, as a step under the recovery.
-void deleteFile(Os& os, Recovery& recovery, const std::string& path);
+void deleteFile(MenuChoice& choice, const std::string& path);
 
 }  // namespace talveron

@@ -24,7 +24,7 @@ std::string readAll(InputFile& file) {
 
 std::string appendTo(Harness& h, const std::string& before, const std::string& added) {
   h.writeFile("MDX.DAT", before);
-  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
   if (!added.empty()) file->write(added);
   file->close();
   return h.readFile("MDX.DAT");
@@ -35,7 +35,7 @@ TEST(InputFile, ReadsEveryByteOfALargeFile) {
   std::string bytes;
   for (int i = 0; i < 700000; ++i) bytes += static_cast<char>(i % 256);
   h.writeFile("big", bytes);
-  auto file = InputFile::open(h.os, h.app.recovery, h.path("big"));
+  auto file = InputFile::open(h.app.choice(), h.path("big"));
   EXPECT_EQ(readAll(*file), bytes);
   EXPECT_EQ(file->peek(), -1);
 }
@@ -43,10 +43,10 @@ TEST(InputFile, ReadsEveryByteOfALargeFile) {
 TEST(InputFile, MissingFileAsksForANewNameAndTriesAgain) {
   Harness h;
   h.writeFile("MDX.DAT", "x");
-  h.os.failNext("open", ENOENT, 1);  // as if the right disk were put in while the message waits
-  h.terminal.type("\r");             // ENTER alone tries the same name again
+  h.os.failNext("lstat", ENOENT, 1);  // as if the right disk were put in while the message waits
+  h.terminal.type("\r");              // ENTER alone tries the same name again
   h.kit.moveCursor(12, 1);
-  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = InputFile::open(h.app.choice(), h.path("MDX.DAT"));
   EXPECT_EQ(textAt(h.screen(), 12, 1, 31), "FILE NOT FOUND. NEW FILE NAME? ");
   EXPECT_EQ(readAll(*file), "x");
 }
@@ -55,7 +55,7 @@ TEST(InputFile, ReadErrorIsRetriedWithoutLosingBytes) {
   Harness h;
   h.writeFile("MDX.DAT", "abc");
   h.terminal.type("\r");
-  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = InputFile::open(h.app.choice(), h.path("MDX.DAT"));
   h.os.failNext("read", EIO, 1);
   EXPECT_EQ(readAll(*file), "abc");
   EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
@@ -97,7 +97,7 @@ TEST(AppendFile, AppendingNothingLeavesTheFileAsItWas) {
 
 TEST(AppendFile, AppendCreatesAMissingFilePrivately) {
   Harness h;
-  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
   file->close();
   struct stat status {};
   ASSERT_EQ(::stat(h.path("MDX.DAT").c_str(), &status), 0);
@@ -109,7 +109,7 @@ TEST(AppendFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
   Harness h;
   h.writeFile("MDX.DAT", "A\r\n");
   h.terminal.type("\r\r");
-  auto file = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
   file->write("B\r\n");
   h.os.failNext("pwrite", ENOSPC, 1);
   h.os.failNext("fsync", EIO, 1);
@@ -120,7 +120,7 @@ TEST(AppendFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
 }
 
 bool rewriteWith(Harness& h, const std::string& bytes) {
-  return rewriteFile(h.os, h.app.recovery, h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+  return rewriteFile(h.app.choice(), h.path("MDX.DAT"), [&](Rewrite& rewrite) {
     rewrite.write(bytes);
     return true;
   });
@@ -136,7 +136,7 @@ TEST(Rewrite, KeepsTheOldFileUntilTheNewOneIsWholeAndKeepsItsMode) {
   h.writeFile("MDX.DAT", "OLD\r\n");
   ::chmod(h.path("MDX.DAT").c_str(), 0640);
   {
-    Rewrite rewrite(h.os, h.app.recovery, h.path("MDX.DAT"));
+    Rewrite rewrite(h.app.choice(), h.path("MDX.DAT"));
     rewrite.start();
     rewrite.write("NEW\r\n");
     EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
@@ -173,7 +173,7 @@ TEST(Rewrite, FailuresStartTheWholeRewriteAgain) {
     h.terminal.type("\r");
     h.os.failNext(call, EIO, 1, "MDX.DAT");
     int produced = 0;
-    EXPECT_TRUE(rewriteFile(h.os, h.app.recovery, h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+    EXPECT_TRUE(rewriteFile(h.app.choice(), h.path("MDX.DAT"), [&](Rewrite& rewrite) {
       ++produced;
       rewrite.write("NEW\r\n");
       return true;
@@ -211,7 +211,7 @@ TEST(Rewrite, AFailedLookAtTheOldFileIsAFailureNotANewMode) {
   h.writeFile("MDX.DAT", "OLD\r\n");
   ::chmod(h.path("MDX.DAT").c_str(), 0644);
   h.terminal.type("\r");
-  h.os.failNext("stat", EIO, 1, "MDX.DAT");
+  h.os.failNext("lstat", EIO, 1, "MDX.DAT");
   EXPECT_TRUE(rewriteWith(h, "NEW\r\n"));
   struct stat status {};
   ::stat(h.path("MDX.DAT").c_str(), &status);
@@ -225,13 +225,13 @@ TEST(OpeningAFile, SomethingThatIsNotARegularFileIsABadFileName) {
   std::filesystem::create_directory(h.path("MDX.DAT"));
   h.terminal.type(h.path("cards") + "\r");
   h.kit.moveCursor(12, 1);
-  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = InputFile::open(h.app.choice(), h.path("MDX.DAT"));
   EXPECT_EQ(textAt(h.screen(), 12, 1, 30), "BAD FILE NAME. NEW FILE NAME? ");
   EXPECT_EQ(readAll(*file), "x");
   // The name typed stands for the file for the rest of the menu choice.
-  EXPECT_EQ(h.app.recovery.nameFor(h.path("MDX.DAT")), h.path("cards"));
-  h.app.recovery.endOfChoice();
-  EXPECT_EQ(h.app.recovery.nameFor(h.path("MDX.DAT")), h.path("MDX.DAT"));
+  EXPECT_EQ(h.app.choice().nameFor(h.path("MDX.DAT")), h.path("cards"));
+  h.run([](App&) {});
+  EXPECT_EQ(h.app.choice().nameFor(h.path("MDX.DAT")), h.path("MDX.DAT"));
 }
 
 TEST(OpeningAFile, AFifoNeverBlocks) {
@@ -239,9 +239,9 @@ TEST(OpeningAFile, AFifoNeverBlocks) {
   ASSERT_EQ(::mkfifo(h.path("MDX.DAT").c_str(), 0600), 0);
   h.writeFile("cards", "x");
   h.terminal.type(h.path("cards") + "\r" + h.path("cards") + "\r");
-  auto file = InputFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto file = InputFile::open(h.app.choice(), h.path("MDX.DAT"));
   EXPECT_EQ(readAll(*file), "x");
-  auto append = AppendFile::open(h.os, h.app.recovery, h.path("MDX.DAT"));
+  auto append = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
   EXPECT_EQ(append->path(), h.path("cards"));
 }
 
@@ -250,7 +250,7 @@ TEST(DeleteFile, IsAStepUnderTheRecovery) {
   h.writeFile("MDX.ENC", "x");
   h.terminal.type("\r");
   h.os.failNext("unlink", EACCES, 1);
-  deleteFile(h.os, h.app.recovery, h.path("MDX.ENC"));
+  deleteFile(h.app.choice(), h.path("MDX.ENC"));
   EXPECT_FALSE(h.exists("MDX.ENC"));
 }
 

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "io/file_open.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
@@ -15,30 +17,29 @@ constexpr size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd, size_t bufferSize)
-    : os_(os), recovery_(recovery), path_(std::move(path)), fd_(fd), buffer_(bufferSize) {}
+InputFile::InputFile(MenuChoice* choice, std::string path, int fd, size_t bufferSize)
+    : choice_(choice), path_(std::move(path)), fd_(fd), buffer_(bufferSize) {}
 
-std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std::string& path,
+std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string& path,
                                            Locking locking) {
-  return recovery.runOnFile(path, [&](const std::string& name) {
-    if (locking == Locking::kForWriting) recovery.locks().lock(os, name, false);
-    const int fd = openRegular(os, name, O_RDONLY);
-    if (fd < 0) failFile("open", name);
-    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd, kReadBlock));
+  return choice.runOnFile(path, [&](const std::string& name) {
+    if (locking == Locking::kForWriting) choice.lockFor(name);
+    const int fd = openTrusted(choice.os(), name, Purpose::kReading, O_RDONLY);
+    return std::unique_ptr<InputFile>(new InputFile(&choice, name, fd, kReadBlock));
   });
 }
 
 std::unique_ptr<InputFile> InputFile::fromBytes(std::string_view bytes) {
   // The bytes are the whole buffer: no read block is set aside (a deletion pass takes apart
   // every card that is not a card line this way).
-  std::unique_ptr<InputFile> file(new InputFile(nullptr, nullptr, "", -1, 0));
+  std::unique_ptr<InputFile> file(new InputFile(nullptr, "", -1, 0));
   file->buffer_.assign(bytes.begin(), bytes.end());
   file->end_ = bytes.size();
   return file;
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) os_->close(fd_);
+  if (fd_ >= 0) choice_->os().close(fd_);
 }
 
 bool InputFile::refill() {
@@ -47,9 +48,9 @@ bool InputFile::refill() {
     tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
     tapStart_ = 0;
   }
-  const ssize_t got = recovery_->run([&] {
-    const ssize_t n = os_->read(fd_, buffer_.data(), buffer_.size());
-    if (n < 0) failFile("read", path_);
+  const ssize_t got = choice_->run([&] {
+    const ssize_t n = choice_->os().read(fd_, buffer_.data(), buffer_.size());
+    if (n < 0) failFile("read", path_, errno);
     return n;
   });
   bufferStart_ += static_cast<off_t>(end_);
@@ -88,7 +89,7 @@ size_t InputFile::readBlock(char* out, size_t capacity) {
 void InputFile::close() {
   if (fd_ < 0) return;
   // Nothing was written, so a failing close loses nothing; the descriptor is released anyway.
-  os_->close(fd_);
+  choice_->os().close(fd_);
   fd_ = -1;
 }
 

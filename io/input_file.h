@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "io/channel.h"
-#include "io/os.h"
-#include "io/recovery.h"
+#include "io/menu_choice.h"
 
 namespace talveron {
 
@@ -25,7 +24,7 @@ class InputFile : public Channel {
  public:
   // Opens a file for reading; a missing file is met by the recovery, whose reply may name
   // another file to use instead for the rest of the menu choice.
-  static std::unique_ptr<InputFile> open(Os& os, Recovery& recovery, const std::string& path,
+  static std::unique_ptr<InputFile> open(MenuChoice& choice, const std::string& path,
                                          Locking locking = Locking::kNone);
   // Reads the given bytes as if they were a file.
   static std::unique_ptr<InputFile> fromBytes(std::string_view bytes);
@@ -63,11 +62,10 @@ class InputFile : public Channel {
   const std::string& path() const { return path_; }
 
  private:
-  InputFile(Os* os, Recovery* recovery, std::string path, int fd, size_t bufferSize);
+  InputFile(MenuChoice* choice, std::string path, int fd, size_t bufferSize);
   bool refill();
 
-  Os* os_;
-  Recovery* recovery_;
+  MenuChoice* choice_;
   std::string path_;
   int fd_;
   std::vector<char> buffer_;

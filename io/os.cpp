@@ -17,64 +17,53 @@
 
 namespace talveron {
 
+namespace {
+
+// Every call is made again when a signal interrupted it: an interruption is no failure of the
+// file or the device.
+template <class Call>
+auto retried(Call&& call) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
 int Os::open(const std::string& path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
 }
-
 ssize_t Os::read(int fd, void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = ::read(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::read(fd, buffer, count); });
 }
-
 ssize_t Os::write(int fd, const void* buffer, size_t count) {
-  ssize_t n;
-  do {
-    n = ::write(fd, buffer, count);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::write(fd, buffer, count); });
 }
-
 ssize_t Os::pread(int fd, void* buffer, size_t count, off_t offset) {
-  ssize_t n;
-  do {
-    n = ::pread(fd, buffer, count, offset);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::pread(fd, buffer, count, offset); });
 }
-
 ssize_t Os::pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  ssize_t n;
-  do {
-    n = ::pwrite(fd, buffer, count, offset);
-  } while (n < 0 && errno == EINTR);
-  return n;
+  return retried([&] { return ::pwrite(fd, buffer, count, offset); });
 }
-
 int Os::ftruncate(int fd, off_t length) {
-  return ::ftruncate(fd, length);
+  return retried([&] { return ::ftruncate(fd, length); });
 }
 int Os::fstat(int fd, struct stat* status) {
-  return ::fstat(fd, status);
+  return retried([&] { return ::fstat(fd, status); });
 }
 int Os::fchmod(int fd, mode_t mode) {
-  return ::fchmod(fd, mode);
+  return retried([&] { return ::fchmod(fd, mode); });
 }
 int Os::stat(const std::string& path, struct stat* status) {
-  return ::stat(path.c_str(), status);
+  return retried([&] { return ::stat(path.c_str(), status); });
 }
 int Os::lstat(const std::string& path, struct stat* status) {
-  return ::lstat(path.c_str(), status);
+  return retried([&] { return ::lstat(path.c_str(), status); });
 }
 ssize_t Os::readlink(const std::string& path, std::string* target) {
   char buffer[4096];
-  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  const ssize_t n = retried([&] { return ::readlink(path.c_str(), buffer, sizeof buffer); });
   if (n < 0) return -1;
   if (static_cast<size_t>(n) == sizeof buffer) {
     errno = ENAMETOOLONG;
@@ -84,39 +73,42 @@ ssize_t Os::readlink(const std::string& path, std::string* target) {
   return n;
 }
 int Os::fchown(int fd, uid_t owner, gid_t group) {
-  return ::fchown(fd, owner, group);
+  return retried([&] { return ::fchown(fd, owner, group); });
 }
 int Os::flock(int fd, int operation) {
-  int result;
-  do {
-    result = ::flock(fd, operation);
-  } while (result < 0 && errno == EINTR);
-  return result;
+  return retried([&] { return ::flock(fd, operation); });
 }
 int Os::fsync(int fd) {
-  return ::fsync(fd);
+  return retried([&] { return ::fsync(fd); });
 }
 int Os::close(int fd) {
-  return ::close(fd);
+  // On Linux the descriptor is released even when close is interrupted: trying again could close
+  // a descriptor opened meanwhile, so an interrupted close counts as done.
+  const int result = ::close(fd);
+  return result < 0 && errno == EINTR ? 0 : result;
 }
-
 int Os::rename(const std::string& from, const std::string& to) {
-  return std::rename(from.c_str(), to.c_str());
+  return retried([&] { return ::rename(from.c_str(), to.c_str()); });
 }
-
 int Os::unlink(const std::string& path) {
-  return ::unlink(path.c_str());
+  return retried([&] { return ::unlink(path.c_str()); });
+}
+uid_t Os::effectiveUser() {
+  return ::geteuid();
 }
 
 int Os::listDirectory(const std::string& directory, std::vector<std::string>* names) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return -1;
+  errno = 0;
   while (const struct dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names->emplace_back(name);
   }
+  const int error = errno;
   ::closedir(listing);
-  return 0;
+  errno = error;
+  return error == 0 ? 0 : -1;
 }
 
 namespace {

@@ -1,6 +1,6 @@
 // Every system call the program makes on files and devices goes through this seam, so that
 // tests can make any call fail a set number of times. Calls return -1 and set errno on failure,
-// as the system calls do.
+// as the system calls do; a call that a signal interrupts (EINTR) is made again.
 #pragma once
 
 #include <sys/stat.h>
@@ -34,6 +34,8 @@ class Os {
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
+  // The user the program runs as, whose files it may trust.
+  virtual uid_t effectiveUser();
   // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.
   virtual int listDirectory(const std::string& directory, std::vector<std::string>* names);
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,

@@ -4,13 +4,11 @@
 // throwing: OperationAbandoned to go back, or the program's end.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/device_error.h"
-#include "io/file_lock.h"
 
 namespace talveron {
 
@@ -33,68 +31,24 @@ class Recovery {
   explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
   // Meets one failure through the handler.
-  std::optional<std::string> recover(const DeviceError& error) {
-    return handler_.meet(error, atStake_);
+  std::optional<std::string> recover(const DeviceError& error, std::string_view atStake = "") {
+    return handler_.meet(error, atStake);
   }
-
-  // While one lives, giving up at a failure would lose what it names (cards typed in this run),
-  // so the user is asked first.
-  class Stake {
-   public:
-    Stake(Recovery& recovery, std::string what) : recovery_(recovery) {
-      recovery_.atStake_ = std::move(what);
-    }
-    Stake(const Stake&) = delete;
-    Stake& operator=(const Stake&) = delete;
-    ~Stake() { recovery_.atStake_.clear(); }
-
-   private:
-    Recovery& recovery_;
-  };
 
   // Runs a step until it succeeds.
   template <class Step>
-  auto run(Step&& step) -> decltype(step()) {
+  auto run(Step&& step, std::string_view atStake = "") -> decltype(step()) {
     for (;;) {
       try {
         return step();
       } catch (const DeviceError& error) {
-        recover(error);
+        recover(error, atStake);
       }
     }
   }
-
-  // Runs a step on a named file until it succeeds. A new name typed at a NEW FILE NAME message
-  // stands for the file for the rest of the menu choice, so every later step on it (a deletion
-  // pass rewriting the file it read) uses the same file.
-  template <class Step>
-  auto runOnFile(const std::string& file, Step&& step) -> decltype(step(file)) {
-    for (;;) {
-      try {
-        return step(nameFor(file));
-      } catch (const DeviceError& error) {
-        meetOnFile(file, error);
-      }
-    }
-  }
-
-  // Meets a failure of a step on a named file, remembering a new name typed for it.
-  void meetOnFile(const std::string& file, const DeviceError& error);
-
-  // The name a file goes by in this menu choice.
-  std::string nameFor(const std::string& file) const;
-
-  // The locks this menu choice holds on the files it writes.
-  FileLocks& locks() { return locks_; }
-
-  // Forgets the names typed and lets go of the locks: called when a menu choice ends.
-  void endOfChoice();
 
  private:
   FailureHandler& handler_;
-  std::string atStake_;
-  std::map<std::string, std::string> renamed_;
-  FileLocks locks_;
 };
 
 }  // namespace talveron

@@ -8,80 +8,96 @@
 #include <vector>
 
 #include "io/file_open.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
 
 constexpr size_t kWriteBlock = 256 * 1024;
 constexpr mode_t kNewFileMode = 0600;
+constexpr mode_t kPermissionBits = 0777;
 
-// The temporary file of a rewrite has one fixed name beside its target, so a run that was killed
-// leaves at most one, which the next rewrite of the same file removes.
-std::string temporaryName(const std::string& target) {
-  return target + ".new";
+bool isDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Earlier versions named their temporary files "<file>.tmp-<process>-<number>", and a killed
-// run left its one behind for good: the next rewrite of the file clears them away.
-bool isEarlierTemporary(std::string_view name, std::string_view file) {
-  const std::string prefix = std::string(file) + ".tmp-";
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-  const std::string_view rest = name.substr(prefix.size());
-  const size_t dash = rest.find('-');
-  const auto digits = [](std::string_view text) {
-    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-  };
-  return dash != std::string_view::npos && digits(rest.substr(0, dash)) &&
-         digits(rest.substr(dash + 1));
+// The temporary files of rewrites of `file`: "<file>.new-<process>-<attempt>" now, and the names
+// earlier versions used, "<file>.new" and "<file>.tmp-<process>-<number>".
+bool isTemporaryOf(std::string_view name, std::string_view file) {
+  if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0) return false;
+  const std::string_view rest = name.substr(file.size());
+  if (rest == ".new") return true;
+  for (const std::string_view prefix : {std::string_view(".new-"), std::string_view(".tmp-")}) {
+    if (rest.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string_view numbers = rest.substr(prefix.size());
+    const size_t dash = numbers.find('-');
+    return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
+           isDigits(numbers.substr(dash + 1));
+  }
+  return false;
 }
 
-void removeEarlierTemporaries(Os& os, const std::string& target) {
+// Clears away what killed runs of this user left beside the file. The directory is locked, so no
+// other TALVERON is writing one of them now; names that belong to someone else stay.
+void removeLeftovers(Os& os, const std::string& target) {
   const std::string directory = directoryOf(target);
-  const size_t slash = target.rfind('/');
-  const std::string file = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string file = baseName(target);
   std::vector<std::string> names;
-  if (os.listDirectory(directory, &names) < 0) return;  // they stay; nothing else depends on it
+  if (os.listDirectory(directory, &names) < 0) failFile("read", directory, errno);
   for (const std::string& name : names) {
-    if (!isEarlierTemporary(name, file)) continue;
+    if (!isTemporaryOf(name, file)) continue;
     std::string path = directory;
     path.append("/").append(name);
-    os.unlink(path);
+    struct stat status {};
+    if (os.lstat(path, &status) < 0) {
+      if (errno == ENOENT) continue;
+      failFile("create", path, errno);
+    }
+    if (status.st_uid != os.effectiveUser() || S_ISDIR(status.st_mode)) continue;
+    if (os.unlink(path) < 0 && errno != ENOENT) failFile("create", path, errno);
   }
 }
 
 }  // namespace
 
-Rewrite::Rewrite(Os& os, Recovery& recovery, std::string file)
-    : os_(os), recovery_(recovery), file_(std::move(file)) {}
+Rewrite::Rewrite(MenuChoice& choice, std::string file)
+    : choice_(choice), os_(choice.os()), file_(std::move(file)) {}
+
+Rewrite::~Rewrite() {
+  dropTemporary();
+}
 
 void Rewrite::start() {
   abandon();
-  target_ = followLinks(os_, recovery_.nameFor(file_));
-  struct stat old {};
-  const bool exists = os_.stat(target_, &old) == 0;
-  if (!exists && errno != ENOENT) failFile("open", target_);
-  if (exists) {
+  const std::string name = choice_.nameFor(file_);
+  choice_.lockFor(name);
+  const ResolvedFile resolved = resolveTrusted(os_, name, Purpose::kWriting);
+  target_ = resolved.path;
+  choice_.lockFor(target_);
+  replacesFile_ = resolved.exists;
+  old_ = resolved.status;
+  if (replacesFile_) {
     // A file the user may not write is write-protected for a rewrite as for an append, even
     // though the directory would let a new file take its place.
-    const int probe = openRegular(os_, target_, O_WRONLY);
-    if (probe < 0) failFile("open", target_);
-    os_.close(probe);
+    os_.close(openResolved(os_, resolved, O_WRONLY, 0));
   }
-  const std::string temp = temporaryName(target_);
-  if (os_.unlink(temp) < 0 && errno != ENOENT) failFile("create", temp);
-  removeEarlierTemporaries(os_, target_);
-  const mode_t mode = exists ? (old.st_mode & 07777) : kNewFileMode;
-  const int fd = os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode & 0777);
-  if (fd < 0) failFile("create", temp);
-  fd_ = fd;
-  temp_ = temp;
+  removeLeftovers(os_, target_);
+  // A name of this attempt's own, created exclusively and never through a link, readable by the
+  // user alone until its data is safe on the disk.
+  for (;;) {
+    std::string temp =
+        target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts_);
+    const int fd =
+        os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kNewFileMode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) failFile("create", temp, errno);
+    fd_ = fd;
+    temp_ = std::move(temp);
+    break;
+  }
   offset_ = 0;
   buffer_.clear();
-  // The owner and group can be kept only where the user may give the file away (as root).
-  if (exists && os_.fchown(fd_, old.st_uid, old.st_gid) < 0 && errno != EPERM) {
-    failFile("create", temp_);
-  }
-  if (os_.fchmod(fd_, mode) < 0) failFile("create", temp_);
+  committed_ = false;
 }
 
 void Rewrite::write(std::string_view bytes) {
@@ -92,7 +108,7 @@ void Rewrite::write(std::string_view bytes) {
 void Rewrite::flush() {
   for (size_t written = 0; written < buffer_.size();) {
     const ssize_t n = os_.pwrite(fd_, buffer_.data() + written, buffer_.size() - written, offset_);
-    if (n < 0) failFile("write", temp_);
+    if (n < 0) failFile("write", temp_, errno);
     written += static_cast<size_t>(n);
     offset_ += n;
   }
@@ -101,28 +117,52 @@ void Rewrite::flush() {
 
 void Rewrite::commit() {
   flush();
-  if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_);
-  // The new file carries the lock from here on, so no other program writes to it between the
-  // rename and the end of this menu choice.
-  recovery_.locks().adopt(os_, fd_);
+  if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_, errno);
+  // Only now, with the data safe, does the new file take the old one's owner, group and
+  // permission bits (never set-user-ID, set-group-ID or sticky). The owner can be given away only
+  // by root; a user keeps the group where they belong to it.
+  const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
+  if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
+    if (errno != EPERM) failFile("create", temp_, errno);
+    if (os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) < 0 && errno != EPERM) {
+      failFile("create", temp_, errno);
+    }
+  }
+  if (os_.fchmod(fd_, mode) < 0) failFile("create", temp_, errno);
+  if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
+  os_.close(fd_);
   fd_ = -1;
-  if (os_.rename(temp_, target_) < 0) failFile("rename", target_);
   temp_.clear();
+  committed_ = true;
+  // The new file is in place: from here on nothing typed can be lost.
+  choice_.settle();
 }
 
 void Rewrite::abandon() {
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
+  buffer_.clear();
+  if (temp_.empty()) return;
+  if (os_.unlink(temp_) < 0 && errno != ENOENT) failFile("delete", temp_, errno);
+  temp_.clear();
+}
+
+void Rewrite::dropTemporary() noexcept {
+  if (fd_ >= 0) os_.close(fd_);
+  fd_ = -1;
   if (!temp_.empty()) os_.unlink(temp_);
   temp_.clear();
-  buffer_.clear();
 }
 
 void Rewrite::syncDirectory() {
   const std::string directory = directoryOf(target_);
-  recovery_.run([&] {
-    if (talveron::syncDirectory(os_, directory) < 0) failFile("write", directory);
-  });
+  try {
+    choice_.run([&] {
+      if (talveron::syncDirectory(os_, directory) < 0) failFile("write", directory, errno);
+    });
+  } catch (const OperationAbandoned&) {
+    // The new file is already in place: going back goes on as after success.
+  }
 }
 
 }  // namespace talveron

@@ -1,11 +1,13 @@
-// A whole-file rewrite: the new file is written beside the old one under a fixed temporary name,
-// flushed to disk and renamed over it, so afterwards there is the old file or the new one, never
-// a torn one. A rewrite is a function of the files it reads and of answers already given, so any
-// failure of creating, writing, flushing or renaming the new file is met by starting it again
-// from the beginning into a fresh temporary file (a repeated flush can report success for data
-// the system has already lost).
+// A whole-file rewrite: the new file is written beside the old one under a temporary name of its
+// own, flushed to disk and renamed over it, so afterwards there is the old file or the new one,
+// never a torn one. A rewrite is a function of the files it reads and of answers already given,
+// so any failure of creating, writing, flushing or renaming the new file is met by starting it
+// again from the beginning into a fresh temporary file (a repeated flush can report success for
+// data the system has already lost). Once the new file is renamed into place the operation is
+// done, whatever happens to the directory flush after it.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <optional>
@@ -13,46 +15,55 @@
 #include <string_view>
 
 #include "io/device_error.h"
-#include "io/os.h"
-#include "io/recovery.h"
+#include "io/menu_choice.h"
 
 namespace talveron {
 
 class Rewrite {
  public:
   // `file` is the name the menu choice knows the file by; a name typed for it at a NEW FILE NAME
-  // message, and any symbolic link, are followed when each attempt starts.
-  Rewrite(Os& os, Recovery& recovery, std::string file);
+  // message, and any symbolic link the rules let the program follow, are followed when each
+  // attempt starts.
+  Rewrite(MenuChoice& choice, std::string file);
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
-  // A rewrite never committed leaves the old file and no temporary file.
-  ~Rewrite() { abandon(); }
+  // A rewrite never committed leaves the old file and, as far as the system lets it, no
+  // temporary file (one left behind is cleared away by the next rewrite).
+  ~Rewrite();
 
   // One attempt. Each step throws the device error of its failure.
-  // Checks that the file may be written, creates the temporary file (removing one a killed run
-  // left) with the old file's owner, group and mode, or 0600 for a new file.
+  // Locks the directory, checks that the file may be written, clears away the temporary files of
+  // the user's killed runs and creates this attempt's own temporary file (0600, exclusively).
   void start();
   void write(std::string_view bytes);
-  // Writes out, flushes, locks the new file for this menu choice and renames it into place.
+  // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
+  // where the user may set them, and renames it into place.
   void commit();
-  // Closes and removes the temporary file of this attempt.
+  // Closes and removes the temporary file of this attempt; a failing removal throws.
   void abandon();
-  // Makes the rename durable; a failure is a step of its own, tried again in place.
+  // Makes the rename durable. A failure is met by the recovery and tried again in place; going
+  // back there goes on as after success, for the new file is already in place.
   void syncDirectory();
 
   const std::string& file() const { return file_; }
+  bool committed() const { return committed_; }
 
  private:
   void flush();
+  void dropTemporary() noexcept;
 
+  MenuChoice& choice_;
   Os& os_;
-  Recovery& recovery_;
   std::string file_;    // as the menu choice names it
   std::string target_;  // the file that is replaced: the name, links followed
+  bool replacesFile_ = false;
+  struct stat old_ {};  // the file replaced, when there is one
   std::string temp_;
   int fd_ = -1;
   off_t offset_ = 0;
   std::string buffer_;
+  unsigned attempts_ = 0;
+  bool committed_ = false;
 };
 
 // The failure of a step, or nothing when it went through.
@@ -70,20 +81,20 @@ std::optional<DeviceError> attemptStep(Step&& step) {
 // met by the recovery, then `produce(rewrite)` writes the whole new file again, as often as
 // needed. `produce` returns false to keep the old file (the result is then false).
 template <class Produce>
-bool completeRewrite(Recovery& recovery, Rewrite& rewrite, std::optional<DeviceError> failure,
+bool completeRewrite(MenuChoice& choice, Rewrite& rewrite, std::optional<DeviceError> failure,
                      Produce&& produce) {
   for (;;) {
     if (!failure) failure = attemptStep([&] { rewrite.commit(); });
     if (!failure) break;
-    rewrite.abandon();
-    recovery.meetOnFile(rewrite.file(), *failure);
+    choice.run([&] { rewrite.abandon(); });
+    choice.meetOnFile(rewrite.file(), *failure);
     bool keep = true;
     failure = attemptStep([&] {
       rewrite.start();
       keep = produce(rewrite);
     });
     if (!failure && !keep) {
-      rewrite.abandon();
+      choice.run([&] { rewrite.abandon(); });
       return false;
     }
   }
@@ -94,15 +105,18 @@ bool completeRewrite(Recovery& recovery, Rewrite& rewrite, std::optional<DeviceE
 // A whole rewrite of `file`, its content written by `produce(rewrite)`, which may run more than
 // once and returns false to keep the old file.
 template <class Produce>
-bool rewriteFile(Os& os, Recovery& recovery, const std::string& file, Produce&& produce) {
-  Rewrite rewrite(os, recovery, file);
+bool rewriteFile(MenuChoice& choice, const std::string& file, Produce&& produce) {
+  Rewrite rewrite(choice, file);
   bool keep = true;
   std::optional<DeviceError> failure = attemptStep([&] {
     rewrite.start();
     keep = produce(rewrite);
   });
-  if (!failure && !keep) return false;
-  return completeRewrite(recovery, rewrite, std::move(failure), produce);
+  if (!failure && !keep) {
+    choice.run([&] { rewrite.abandon(); });
+    return false;
+  }
+  return completeRewrite(choice, rewrite, std::move(failure), produce);
 }
 
 }  // namespace talveron

@@ -80,7 +80,7 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   drawWideBox(kit, 16, dialing);
   kit.use(Role::kNormal);
 
-  ModemChannel& modem = app.channels.open(
+  ModemChannel& modem = app.choice().channels().open(
       Channels::kModem, ModemChannel::open(app.os, app.clock, app.recovery,
                                            app.devices.serialPortFor(dialer.portName),
                                            bitsPerSecondOf(dialer.portSpec)));
@@ -89,7 +89,7 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   modem.send("ATD" + dialer.dialMode + "," + card.phone + ";\r");
 
   askEnter(kit, {20, 23, " Press ENTER when call is finished "});
-  app.channels.close(Channels::kModem);
+  app.choice().channels().close(Channels::kModem);
 }
 
 }  // namespace talveron

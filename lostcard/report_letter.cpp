@@ -80,7 +80,7 @@ void printReportLetter(App& app, const std::string& printer, const CardRecord& c
     writeLetterLine(channel, line);
   }
   writeFormFeedLine(channel);
-  app.channels.close(Channels::kReport);
+  app.choice().channels().close(Channels::kReport);
 }
 
 }  // namespace talveron

@@ -22,15 +22,17 @@ class ScreenReportChannel : public ReportChannel {
 
 void openReportChannelOn(App& app, const std::string& device) {
   if (device == "SCRN:") {
-    app.channels.open(Channels::kReport, std::make_unique<ScreenReportChannel>(app.kit.screen()));
+    app.choice().channels().open(Channels::kReport,
+                                 std::make_unique<ScreenReportChannel>(app.kit.screen()));
     return;
   }
-  app.channels.open(Channels::kReport,
-                    PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device)));
+  app.choice().channels().open(
+      Channels::kReport,
+      PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device)));
 }
 
 ReportChannel& reportChannel(App& app) {
-  return app.channels.get<ReportChannel>(Channels::kReport);
+  return app.choice().channels().get<ReportChannel>(Channels::kReport);
 }
 
 void writeFormFeedLine(TextTarget& channel) {

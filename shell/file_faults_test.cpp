@@ -152,8 +152,7 @@ Outcome runOperation(const Operation& operation, int failing, int error, bool fo
   } catch (const TerminationRequest&) {
   } catch (const OperationAbandoned&) {
   }
-  h.app.channels.discardAll();
-  h.app.recovery.endOfChoice();
+  h.app.currentChoice.reset();
   if (trace != nullptr) *trace = h.os.trace();
   run.files = filesOf(h);
   return run;

@@ -58,7 +58,6 @@ void returnToMenu(Kit& kit) {
 }
 
 void exitProgram(App& app) {
-  app.channels.closeAll();
   app.kit.use(Role::kExit);
   app.kit.clearScreen();
   throw ProgramExit{0};
@@ -70,16 +69,15 @@ void runMainMenu(App& app) {
     const int choice = readMenuChoice(app.kit);
     if (choice == 8) exitProgram(app);
     try {
+      // The lock, the names typed for files and the channels last for one choice: when it
+      // returns, or the user goes back, whatever it still had open is dropped, which leaves every
+      // file as it was.
+      const ChoiceScope scope(app);
       for (const MenuEntry& entry : kMenuFunctions) {
         if (entry.choice == choice) entry.function(app);
       }
     } catch (const OperationAbandoned&) {
-      // The user chose to go back: whatever the choice had open is dropped, which leaves every
-      // file as it was.
-      app.channels.discardAll();
     }
-    // The names typed for files and the locks on them last for one choice.
-    app.recovery.endOfChoice();
     // Every function ends by going back to the menu, whatever colours it left.
     returnToMenu(app.kit);
   }

@@ -119,12 +119,11 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
   } answers[] = {{"\x1bY", true}, {"\x1by", true}, {"\x1bn\r", false}, {"\x1b \r", false}};
   for (const auto& c : answers) {
     Harness h;
-    const Recovery::Stake stake(h.app.recovery, "the cards typed");
     h.kit.moveCursor(5, 1);
     h.terminal.type(c.keys);
     bool wentBack = false;
     try {
-      h.app.recovery.recover(full);
+      h.app.recovery.recover(full, "the cards typed");
     } catch (const OperationAbandoned&) {
       wentBack = true;
     }
@@ -133,9 +132,8 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
     EXPECT_EQ(rowText(h.screen(), 25), std::string(80, ' ')) << c.keys;
   }
   Harness asking;
-  const Recovery::Stake stake(asking.app.recovery, "the cards typed");
   asking.terminal.type("\x1b");
-  EXPECT_THROW(asking.app.recovery.recover(full), ScriptExhausted);
+  EXPECT_THROW(asking.app.recovery.recover(full, "the cards typed"), ScriptExhausted);
   EXPECT_EQ(textAt(asking.screen(), 25, 1, 60),
             " Going back loses the cards typed. Go back anyway (Y/N)?    ");
 }
@@ -166,7 +164,9 @@ TEST_F(RecoveryTest, UnknownCodeEndsTheProgramWithAReport) {
 TEST_F(RecoveryTest, ReplyToANewFileNameNamesTheFileForThatStepOnly) {
   terminal.type("\rC:\\OTHER.DAT\r");
   std::vector<std::string> tried;
-  recovery.runOnFile("cards/MDX.DAT", [&](const std::string& name) {
+  Os os;
+  MenuChoice choice(os, recovery);
+  choice.runOnFile("cards/MDX.DAT", [&](const std::string& name) {
     tried.push_back(name);
     if (name != "OTHER.DAT") throw systemFailure(DeviceKind::kFile, "open", name, ENOENT);
   });

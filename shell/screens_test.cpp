@@ -149,7 +149,7 @@ TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
     h.writeFile("MDX.DAT",
                 cardLine({"Bank", "1", "11/91", "Box 1", "Town, ST", "800-555-0100", 1500, 20}));
     Harness other;
-    if (c.lockedElsewhere) other.app.recovery.locks().lock(other.os, h.path("MDX.DAT"), false);
+    if (c.lockedElsewhere) other.app.choice().lockFor(h.path("MDX.DAT"));
     h.kit.setColors(kWhite, kBlue, kRed);
     h.terminal.type(c.choice);
     h.terminal.type(c.keys);

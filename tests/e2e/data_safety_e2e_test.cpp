@@ -273,8 +273,9 @@ void expectAtMostOneTemporary(const std::filesystem::path& dir, const std::strin
     if (name != "MDX.DAT" && name != "MDX.ENC") others.push_back(name);
   }
   ASSERT_LE(others.size(), 1u);
+  // A rewrite's temporary file is named after its file, its process and its attempt.
   if (!others.empty()) {
-    EXPECT_EQ(others[0], temporary);
+    EXPECT_EQ(others[0].rfind(temporary + "-", 0), 0u) << others[0];
   }
 }
 

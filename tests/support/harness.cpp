@@ -23,14 +23,20 @@ Harness::Harness() {
   std::string pattern = (std::filesystem::temp_directory_path() / "talveron-test-XXXXXX").string();
   dir_ = ::mkdtemp(pattern.data());
   app.dataPath = dir();
+  app.currentChoice.emplace(app.os, app.recovery);
 }
 
 Harness::~Harness() {
+  app.currentChoice.reset();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
 
 bool Harness::run(const std::function<void(App&)>& function) {
+  // Each run is a menu choice of its own; what it leaves open stays there to be looked at until
+  // the next run starts.
+  app.currentChoice.reset();
+  app.currentChoice.emplace(app.os, app.recovery);
   try {
     function(app);
     return true;

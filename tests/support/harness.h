@@ -27,7 +27,8 @@ class Harness {
   Harness();
   ~Harness();
 
-  // Runs a function until it returns or the scripted keys run out; true when it returned.
+  // Runs a function as a menu choice of its own until it returns or the scripted keys run out;
+  // true when it returned.
   bool run(const std::function<void(App&)>& function);
 
   // The data directory, with a trailing "/", already set as the data path.

@@ -1,0 +1,90 @@
+// What one menu choice holds from its start until it returns to the menu: the lock on the data
+// directory, the names typed at NEW FILE NAME messages, what giving up would lose, and the
+// channels it opened. It is made when the choice starts and destroyed when the choice returns,
+// however it returns, so nothing of one choice reaches the next.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "io/channel.h"
+#include "io/directory_lock.h"
+#include "io/os.h"
+#include "io/recovery.h"
+
+namespace talveron {
+
+class MenuChoice {
+ public:
+  MenuChoice(Os& os, Recovery& recovery) : os_(os), recovery_(recovery), locks_(os) {}
+  MenuChoice(const MenuChoice&) = delete;
+  MenuChoice& operator=(const MenuChoice&) = delete;
+  // Channels still open are dropped without closing (a replacement file that is dropped leaves
+  // the old file as it was), then the locks are let go.
+  ~MenuChoice() { channels_.discardAll(); }
+
+  Os& os() { return os_; }
+  Recovery& recovery() { return recovery_; }
+  Channels& channels() { return channels_; }
+
+  // Runs a step until it succeeds, telling the handler what giving up would lose.
+  template <class Step>
+  auto run(Step&& step) -> decltype(step()) {
+    return recovery_.run(std::forward<Step>(step), atStake_);
+  }
+
+  // Runs a step on a named file until it succeeds. A new name typed at a NEW FILE NAME message
+  // stands for the file for the rest of the choice, so every later step on it (a deletion pass
+  // rewriting the file it read) uses the same file.
+  template <class Step>
+  auto runOnFile(const std::string& file, Step&& step) -> decltype(step(file)) {
+    for (;;) {
+      try {
+        return step(nameFor(file));
+      } catch (const DeviceError& error) {
+        meetOnFile(file, error);
+      }
+    }
+  }
+
+  // Meets a failure of a step on a named file, remembering a new name typed for it.
+  void meetOnFile(const std::string& file, const DeviceError& error);
+
+  // The name a file goes by in this choice.
+  std::string nameFor(const std::string& file) const;
+
+  // Locks the directory of a file this choice writes, for the rest of the choice (one step:
+  // throws the device error).
+  void lockFor(const std::string& file) { locks_.lockFor(file); }
+
+  // While one lives, giving up at a failure would lose what it names (cards typed in this run),
+  // so the user is asked first.
+  class Stake {
+   public:
+    Stake(MenuChoice& choice, std::string what) : choice_(choice), before_(choice.atStake_) {
+      choice_.atStake_ = std::move(what);
+    }
+    Stake(const Stake&) = delete;
+    Stake& operator=(const Stake&) = delete;
+    ~Stake() { choice_.atStake_ = std::move(before_); }
+
+   private:
+    MenuChoice& choice_;
+    std::string before_;
+  };
+
+  // Nothing is at stake any more: the operation is done (a rewrite renamed into place), so a
+  // failure from here on cannot lose what was typed.
+  void settle() { atStake_.clear(); }
+
+ private:
+  Os& os_;
+  Recovery& recovery_;
+  std::string atStake_;
+  std::map<std::string, std::string> renamed_;
+  DirectoryLocks locks_;
+  Channels channels_;
+};
+
+}  // namespace talveron
