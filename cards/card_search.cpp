@@ -24,14 +24,17 @@ void showEndOfFile(App& app, int pauseMs) {
   if (pauseMs > 0) app.kit.pause(pauseMs);
 }
 
-int findCard(App& app, const std::string& name, std::string_view title, int titleColumn) {
+int findCard(App& app, const std::string& name, CardSearch search) {
   Kit& kit = app.kit;
-  openCardFile(app, CardFileMode::kRead);
+  // A search for a change takes the lock with its first open: the card found must still be the
+  // card in the file when the change is written.
+  openCardFile(app, search.purpose == SearchFor::kChanging ? CardFileMode::kReadForRewrite
+                                                           : CardFileMode::kRead);
   if (!endOfCardFile(app)) {
     for (int slot = 1; slot <= kMaxCards; ++slot) {
       readCard(app, slot);
       if (app.cards[slot].name == name) {
-        drawCardScreen(app, title, titleColumn, slot);
+        drawCardScreen(app, search.title, search.titleColumn, slot);
         drawQuestion(kit, {20, 28, " Is this the record Y/N: "});
         const Key key = kit.waitKey();
         if (key.isOneOf("Yy")) {

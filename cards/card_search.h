@@ -15,7 +15,16 @@ std::string askCardName(App& app);
 // Shows each card named `name` under `title` and asks " Is this the record Y/N: ". Returns the
 // slot of the card accepted with "Y" or "y" (the data file closed), or 0 when the file ended
 // first: then "End of File." has been shown and the pause has passed.
-int findCard(App& app, const std::string& name, std::string_view title, int titleColumn);
+enum class SearchFor {
+  kShowing,
+  kChanging,  // the card found will be changed: the data file is locked from the search on
+};
+struct CardSearch {
+  std::string_view title;
+  int titleColumn;
+  SearchFor purpose;
+};
+int findCard(App& app, const std::string& name, CardSearch search);
 
 // "End of File." on row 17, every channel closed, and a pause to read it; `pauseMs` 0 skips it.
 void showEndOfFile(App& app, int pauseMs);

@@ -133,7 +133,7 @@ CardRecord editCard(App& app, const CardRecord& found) {
 void changeCard(App& app) {
   Kit& kit = app.kit;
   const std::string name = askCardName(app);
-  const int slot = findCard(app, name, "Change Specific Record", 29);
+  const int slot = findCard(app, name, {"Change Specific Record", 29, SearchFor::kChanging});
   if (slot == 0) return;
   const CardRecord found = app.cards[slot];
   const CardRecord edited = editCard(app, found);

@@ -6,7 +6,7 @@ namespace talveron {
 
 void showCard(App& app) {
   const std::string name = askCardName(app);
-  findCard(app, name, "Display Specific Record", 28);
+  findCard(app, name, {"Display Specific Record", 28, SearchFor::kShowing});
 }
 
 }  // namespace talveron

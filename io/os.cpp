@@ -93,6 +93,11 @@ int Os::rename(const std::string& from, const std::string& to) {
 int Os::unlink(const std::string& path) {
   return retried([&] { return ::unlink(path.c_str()); });
 }
+int Os::clearNonBlocking(int fd) {
+  const int flags = retried([&] { return ::fcntl(fd, F_GETFL); });
+  if (flags < 0) return -1;
+  return retried([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); });
+}
 uid_t Os::effectiveUser() {
   return ::geteuid();
 }

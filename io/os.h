@@ -34,6 +34,8 @@ class Os {
   virtual int close(int fd);
   virtual int rename(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path);
+  // Makes writes on a descriptor opened with O_NONBLOCK wait again (a device, once it is open).
+  virtual int clearNonBlocking(int fd);
   // The user the program runs as, whose files it may trust.
   virtual uid_t effectiveUser();
   // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.

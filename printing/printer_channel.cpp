@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "io/device_error.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
@@ -13,6 +14,33 @@ namespace {
 [[noreturn]] void failPrinter(std::string_view operation, const std::string& target,
                               int error = errno) {
   throw systemFailure(DeviceKind::kPrinter, operation, target, error);
+}
+
+// A device is opened without waiting (a serial line could wait for its carrier for ever), then
+// written with waiting writes.
+int openDevice(Os& os, const std::string& target) {
+  const int fd = os.open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) failPrinter("open", target);
+  if (os.clearNonBlocking(fd) < 0) {
+    const int error = errno;
+    os.close(fd);
+    failPrinter("open", target, error);
+  }
+  return fd;
+}
+
+// A printout file is opened like the data files: never a FIFO that would block or hand the
+// printout to whoever reads it, never a link or a file another user planted. Its failures are
+// those of a printer that cannot be opened.
+template <class Step>
+auto asPrinterError(const std::string& target, Step&& step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const DeviceError& error) {
+    DeviceError printer = systemFailure(DeviceKind::kPrinter, "open", target, error.systemError);
+    printer.reason = error.reason;
+    throw printer;
+  }
 }
 
 }  // namespace
@@ -27,14 +55,14 @@ std::unique_ptr<PrinterChannel> PrinterChannel::open(Os& os, Recovery& recovery,
         new PrinterChannel(os, recovery, target.substr(1), Kind::kCommand));
   }
   return recovery.run([&] {
-    struct stat status {};
-    const bool exists = os.stat(target, &status) == 0;
-    const bool device = exists && S_ISCHR(status.st_mode);
+    const ResolvedFile resolved =
+        asPrinterError(target, [&] { return resolveTrusted(os, target, Purpose::kWriting); });
+    const bool device = resolved.exists && S_ISCHR(resolved.status.st_mode);
     // A missing device under /dev is a printer that is not there, never a file to create.
-    if (!exists && target.rfind("/dev/", 0) == 0) failPrinter("open", target, ENOENT);
-    const int flags = device ? O_WRONLY | O_NOCTTY : O_WRONLY | O_CREAT | O_APPEND;
-    const int fd = os.open(target, flags, 0600);
-    if (fd < 0) failPrinter("open", target);
+    if (!resolved.exists && target.rfind("/dev/", 0) == 0) failPrinter("open", target, ENOENT);
+    const int fd = device ? openDevice(os, resolved.path) : asPrinterError(target, [&] {
+      return openResolved(os, resolved, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    });
     std::unique_ptr<PrinterChannel> channel(
         new PrinterChannel(os, recovery, target, device ? Kind::kDevice : Kind::kFile));
     channel->fd_ = fd;

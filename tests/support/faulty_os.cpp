@@ -118,9 +118,23 @@ ssize_t FaultyOs::readlink(const std::string& path, std::string* target) {
 }
 
 int FaultyOs::close(int fd) {
-  ++calls_["close"];
+  // A failing close still releases the descriptor, as it does on Linux.
+  const bool fails = trip("close", pathOf(fd));
+  const int error = errno;
   paths_.erase(fd);
-  return Os::close(fd);
+  const int result = Os::close(fd);
+  if (!fails) return result;
+  errno = error;
+  return -1;
+}
+
+int FaultyOs::listDirectory(const std::string& directory, std::vector<std::string>* names) {
+  if (trip("list", directory)) return -1;
+  return Os::listDirectory(directory, names);
+}
+
+uid_t FaultyOs::effectiveUser() {
+  return runAs_ ? *runAs_ : Os::effectiveUser();
 }
 
 int FaultyOs::rename(const std::string& from, const std::string& to) {

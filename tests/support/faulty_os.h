@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class FaultyOs : public Os {
 
   // Makes the next `times` calls named `call` ("open", "read", "pread", "pwrite", "write",
   // "fsync", "fstat", "fchmod", "fchown", "flock", "stat", "lstat", "readlink", "rename",
-  // "unlink", "ftruncate", "run") fail with `error`, on paths containing `pathPart`,
+  // "unlink", "ftruncate", "close", "list", "run") fail with `error`, on paths containing
+  // `pathPart`,
   // after `skip` such calls have gone through.
   void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
                 int skip = 0);
@@ -50,6 +52,10 @@ class FaultyOs : public Os {
   int close(int fd) override;
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
+  int listDirectory(const std::string& directory, std::vector<std::string>* names) override;
+  // The user the program takes itself to run as: the real one unless `runAs` named another.
+  uid_t effectiveUser() override;
+  void runAs(uid_t user) { runAs_ = user; }
   int runWithInput(const std::string& command, std::string_view input,
                    std::string* firstErrorLine) override;
 
@@ -83,6 +89,7 @@ class FaultyOs : public Os {
   std::map<std::string, int> calls_;
   std::map<int, std::string> paths_;
   int failures_ = 0;
+  std::optional<uid_t> runAs_;
   bool fakeModem_ = false;
   int64_t linesFrom_ = 0;
   Clock& clock_;
