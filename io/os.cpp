@@ -17,53 +17,39 @@
 
 namespace talveron {
 
-namespace {
-
-// Every call is made again when a signal interrupted it: an interruption is no failure of the
-// file or the device.
-template <class Call>
-auto retried(Call&& call) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
+int Os::callOpen(const std::string& path, int flags, mode_t mode) {
+  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
 }
-
-}  // namespace
-
-int Os::open(const std::string& path, int flags, mode_t mode) {
-  return retried([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+ssize_t Os::callRead(int fd, void* buffer, size_t count) {
+  return ::read(fd, buffer, count);
 }
-ssize_t Os::read(int fd, void* buffer, size_t count) {
-  return retried([&] { return ::read(fd, buffer, count); });
+ssize_t Os::callWrite(int fd, const void* buffer, size_t count) {
+  return ::write(fd, buffer, count);
 }
-ssize_t Os::write(int fd, const void* buffer, size_t count) {
-  return retried([&] { return ::write(fd, buffer, count); });
+ssize_t Os::callPread(int fd, void* buffer, size_t count, off_t offset) {
+  return ::pread(fd, buffer, count, offset);
 }
-ssize_t Os::pread(int fd, void* buffer, size_t count, off_t offset) {
-  return retried([&] { return ::pread(fd, buffer, count, offset); });
+ssize_t Os::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  return ::pwrite(fd, buffer, count, offset);
 }
-ssize_t Os::pwrite(int fd, const void* buffer, size_t count, off_t offset) {
-  return retried([&] { return ::pwrite(fd, buffer, count, offset); });
+int Os::callFtruncate(int fd, off_t length) {
+  return ::ftruncate(fd, length);
 }
-int Os::ftruncate(int fd, off_t length) {
-  return retried([&] { return ::ftruncate(fd, length); });
+int Os::callFstat(int fd, struct stat* status) {
+  return ::fstat(fd, status);
 }
-int Os::fstat(int fd, struct stat* status) {
-  return retried([&] { return ::fstat(fd, status); });
+int Os::callFchmod(int fd, mode_t mode) {
+  return ::fchmod(fd, mode);
 }
-int Os::fchmod(int fd, mode_t mode) {
-  return retried([&] { return ::fchmod(fd, mode); });
+int Os::callStat(const std::string& path, struct stat* status) {
+  return ::stat(path.c_str(), status);
 }
-int Os::stat(const std::string& path, struct stat* status) {
-  return retried([&] { return ::stat(path.c_str(), status); });
+int Os::callLstat(const std::string& path, struct stat* status) {
+  return ::lstat(path.c_str(), status);
 }
-int Os::lstat(const std::string& path, struct stat* status) {
-  return retried([&] { return ::lstat(path.c_str(), status); });
-}
-ssize_t Os::readlink(const std::string& path, std::string* target) {
+ssize_t Os::callReadlink(const std::string& path, std::string* target) {
   char buffer[4096];
-  const ssize_t n = retried([&] { return ::readlink(path.c_str(), buffer, sizeof buffer); });
+  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
   if (n < 0) return -1;
   if (static_cast<size_t>(n) == sizeof buffer) {
     errno = ENAMETOOLONG;
@@ -72,37 +58,35 @@ ssize_t Os::readlink(const std::string& path, std::string* target) {
   target->assign(buffer, static_cast<size_t>(n));
   return n;
 }
-int Os::fchown(int fd, uid_t owner, gid_t group) {
-  return retried([&] { return ::fchown(fd, owner, group); });
+int Os::callFchown(int fd, uid_t owner, gid_t group) {
+  return ::fchown(fd, owner, group);
 }
-int Os::flock(int fd, int operation) {
-  return retried([&] { return ::flock(fd, operation); });
+int Os::callFlock(int fd, int operation) {
+  return ::flock(fd, operation);
 }
-int Os::fsync(int fd) {
-  return retried([&] { return ::fsync(fd); });
+int Os::callFsync(int fd) {
+  return ::fsync(fd);
 }
-int Os::close(int fd) {
-  // On Linux the descriptor is released even when close is interrupted: trying again could close
-  // a descriptor opened meanwhile, so an interrupted close counts as done.
-  const int result = ::close(fd);
-  return result < 0 && errno == EINTR ? 0 : result;
+int Os::callClose(int fd) {
+  return ::close(fd);
 }
-int Os::rename(const std::string& from, const std::string& to) {
-  return retried([&] { return ::rename(from.c_str(), to.c_str()); });
+int Os::callRename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str());
 }
-int Os::unlink(const std::string& path) {
-  return retried([&] { return ::unlink(path.c_str()); });
+int Os::callUnlink(const std::string& path) {
+  return ::unlink(path.c_str());
 }
+
 int Os::clearNonBlocking(int fd) {
-  const int flags = retried([&] { return ::fcntl(fd, F_GETFL); });
+  const int flags = ::fcntl(fd, F_GETFL);
   if (flags < 0) return -1;
-  return retried([&] { return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK); });
+  return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 uid_t Os::effectiveUser() {
   return ::geteuid();
 }
 
-int Os::listDirectory(const std::string& directory, std::vector<std::string>* names) {
+int Os::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
   DIR* listing = ::opendir(directory.c_str());
   if (listing == nullptr) return -1;
   errno = 0;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,33 +14,85 @@
 
 namespace talveron {
 
+// A call that a signal interrupted (EINTR) is made again: an interruption is no failure of the
+// file or the device.
+template <class Call>
+auto again(Call&& call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
 class Os {
  public:
   virtual ~Os() = default;
-  virtual int open(const std::string& path, int flags, mode_t mode);
-  virtual ssize_t read(int fd, void* buffer, size_t count);
-  virtual ssize_t write(int fd, const void* buffer, size_t count);
-  virtual ssize_t pread(int fd, void* buffer, size_t count, off_t offset);
-  virtual ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset);
-  virtual int ftruncate(int fd, off_t length);
-  virtual int fstat(int fd, struct stat* status);
-  virtual int fchmod(int fd, mode_t mode);
-  virtual int stat(const std::string& path, struct stat* status);
-  virtual int lstat(const std::string& path, struct stat* status);
+  int open(const std::string& path, int flags, mode_t mode) {
+    return again([&] { return callOpen(path, flags, mode); });
+  }
+  ssize_t read(int fd, void* buffer, size_t count) {
+    return again([&] { return callRead(fd, buffer, count); });
+  }
+  ssize_t write(int fd, const void* buffer, size_t count) {
+    return again([&] { return callWrite(fd, buffer, count); });
+  }
+  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
+    return again([&] { return callPread(fd, buffer, count, offset); });
+  }
+  ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+    return again([&] { return callPwrite(fd, buffer, count, offset); });
+  }
+  int ftruncate(int fd, off_t length) {
+    return again([&] { return callFtruncate(fd, length); });
+  }
+  int fstat(int fd, struct stat* status) {
+    return again([&] { return callFstat(fd, status); });
+  }
+  int fchmod(int fd, mode_t mode) {
+    return again([&] { return callFchmod(fd, mode); });
+  }
+  int stat(const std::string& path, struct stat* status) {
+    return again([&] { return callStat(path, status); });
+  }
+  int lstat(const std::string& path, struct stat* status) {
+    return again([&] { return callLstat(path, status); });
+  }
   // The target of a symbolic link, or -1 with errno set.
-  virtual ssize_t readlink(const std::string& path, std::string* target);
-  virtual int fchown(int fd, uid_t owner, gid_t group);
-  virtual int flock(int fd, int operation);
-  virtual int fsync(int fd);
-  virtual int close(int fd);
-  virtual int rename(const std::string& from, const std::string& to);
-  virtual int unlink(const std::string& path);
+  ssize_t readlink(const std::string& path, std::string* target) {
+    return again([&] { return callReadlink(path, target); });
+  }
+  int fchown(int fd, uid_t owner, gid_t group) {
+    return again([&] { return callFchown(fd, owner, group); });
+  }
+  int flock(int fd, int operation) {
+    return again([&] { return callFlock(fd, operation); });
+  }
+  int fsync(int fd) {
+    return again([&] { return callFsync(fd); });
+  }
+  int rename(const std::string& from, const std::string& to) {
+    return again([&] { return callRename(from, to); });
+  }
+  int unlink(const std::string& path) {
+    return again([&] { return callUnlink(path); });
+  }
+  // On Linux the descriptor is released even when close is interrupted: trying again could close
+  // a descriptor opened meanwhile, so an interrupted close counts as done.
+  int close(int fd) {
+    const int result = callClose(fd);
+    return result < 0 && errno == EINTR ? 0 : result;
+  }
   // Makes writes on a descriptor opened with O_NONBLOCK wait again (a device, once it is open).
   virtual int clearNonBlocking(int fd);
   // The user the program runs as, whose files it may trust.
   virtual uid_t effectiveUser();
   // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.
-  virtual int listDirectory(const std::string& directory, std::vector<std::string>* names);
+  int listDirectory(const std::string& directory, std::vector<std::string>* names) {
+    return again([&] {
+      names->clear();
+      return callListDirectory(directory, names);
+    });
+  }
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
   // or -1 with errno set when it could not be run. The command's output never reaches the
   // screen; the first line it wrote on its standard error goes to `firstErrorLine`.
@@ -51,6 +104,27 @@ class Os {
   virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
+
+ protected:
+  // The calls themselves, one system call each, for a seam below to replace.
+  virtual int callOpen(const std::string& path, int flags, mode_t mode);
+  virtual ssize_t callRead(int fd, void* buffer, size_t count);
+  virtual ssize_t callWrite(int fd, const void* buffer, size_t count);
+  virtual ssize_t callPread(int fd, void* buffer, size_t count, off_t offset);
+  virtual ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset);
+  virtual int callFtruncate(int fd, off_t length);
+  virtual int callFstat(int fd, struct stat* status);
+  virtual int callFchmod(int fd, mode_t mode);
+  virtual int callStat(const std::string& path, struct stat* status);
+  virtual int callLstat(const std::string& path, struct stat* status);
+  virtual ssize_t callReadlink(const std::string& path, std::string* target);
+  virtual int callFchown(int fd, uid_t owner, gid_t group);
+  virtual int callFlock(int fd, int operation);
+  virtual int callFsync(int fd);
+  virtual int callRename(const std::string& from, const std::string& to);
+  virtual int callUnlink(const std::string& path);
+  virtual int callClose(int fd);
+  virtual int callListDirectory(const std::string& directory, std::vector<std::string>* names);
 };
 
 }  // namespace talveron

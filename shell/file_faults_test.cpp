@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ struct Operation {
   std::string keys;
   void (*function)(App&);
   Files after;
-  std::vector<Files> between;  // states the operation passes through and may stop in
+  std::vector<Files> between;        // states the operation passes through and may stop in
+  const char* linkTarget = nullptr;  // MDX.DAT is a symbolic link to this file beside it
 };
 
 const std::string kAddKeys = "C\r3\r100\r5\r1/99\rBox 3\rCity 3\r555-0003\rYEND\r\r";
@@ -79,6 +81,21 @@ const Operation kOperations[] = {
      {{"MDX.DAT", line("B", "2") + line("A2", "1")}},
      {{{"MDX.DAT", kOld + line("A2", "1")}}}},
     {"delete", {{"MDX.DAT", kOld}}, "A\rY\r\r", deleteCard, {{"MDX.DAT", line("B", "2")}}, {}},
+    // Through a symbolic link the link's target is replaced or added to, and the link stays.
+    {"delete through a link",
+     {{"MDX.DAT", kOld}},
+     "A\rY\r\r",
+     deleteCard,
+     {{"MDX.DAT", line("B", "2")}},
+     {},
+     "cards.dat"},
+    {"add through a link",
+     {{"MDX.DAT", kOld}},
+     kAddKeys,
+     addCards,
+     {{"MDX.DAT", kOld + kAddedLine}},
+     {},
+     "cards.dat"},
     {"encode",
      {{"MDX.DAT", kOld}},
      "k\r\rY",
@@ -119,7 +136,10 @@ bool messageAtCursor(const ScreenModel& screen) {
 
 struct Outcome {
   Files files;
-  bool returned = false;  // the operation came back as done
+  bool returned = false;   // the operation came back as done
+  bool abandoned = false;  // the user went back: the operation said it was given up
+  bool fatal = false;      // the program ended with its report
+  bool linkKept = true;    // a symbolic link at MDX.DAT is still one
   int messages = 0;
 };
 
@@ -127,12 +147,33 @@ struct Outcome {
 // ESCAPE on the empty reply (and yes to losing what was typed).
 enum class GiveUp { kSignal, kEscape };
 
-// Runs the operation with call `failing` failing (none: -1), answering each message with ENTER
-// and giving up at the message after `patience` answers.
-Outcome runOperation(const Operation& operation, int failing, int error, bool forever, int patience,
-                     GiveUp giveUp, std::vector<std::string>* trace = nullptr) {
+struct Faults {
+  int call = -1;  // the place of the failing call in the clean run's sequence; -1 none
+  int error = 0;
+  bool forever = false;
+  std::string thenCall;  // a second call kind that fails once after the first failure
+  int patience = 1000;   // messages answered with ENTER before giving up
+  GiveUp giveUp = GiveUp::kSignal;
+};
+
+// The operation's own files as the clean run left them, with the sequence of its calls.
+struct CleanRun {
+  std::vector<std::string> calls;
+  std::vector<std::string> paths;
+};
+
+// Runs the operation with the faults, answering each message with ENTER and giving up at the
+// message after `patience` answers.
+Outcome runOperation(const Operation& operation, const Faults& faults, CleanRun* calls = nullptr) {
   Harness h;
-  for (const auto& [name, bytes] : operation.before) h.writeFile(name, bytes);
+  for (const auto& [name, bytes] : operation.before) {
+    if (name == "MDX.DAT" && operation.linkTarget != nullptr) {
+      h.writeFile(operation.linkTarget, bytes);
+      std::filesystem::create_symlink(operation.linkTarget, h.path("MDX.DAT"));
+    } else {
+      h.writeFile(name, bytes);
+    }
+  }
   h.kit.setColors(kYellow, kBlack, kBlack);
   h.terminal.type(operation.keys);
   Outcome run;
@@ -141,20 +182,31 @@ Outcome runOperation(const Operation& operation, int failing, int error, bool fo
       return Key::character('Y');
     }
     if (!messageAtCursor(screen)) return std::nullopt;
-    if (++run.messages <= patience) return keys::kEnter;
-    if (giveUp == GiveUp::kEscape) return keys::kEscape;
+    if (++run.messages <= faults.patience) return keys::kEnter;
+    if (faults.giveUp == GiveUp::kEscape) return keys::kEscape;
     h.terminal.raiseSignal(SIGTERM);
     return keys::kEnter;
   });
-  if (failing >= 0) h.os.failAt(failing, error, forever);
+  if (faults.call >= 0) h.os.failAt(faults.call, faults.error, faults.forever);
+  if (!faults.thenCall.empty()) h.os.thenFail(faults.thenCall, EIO);
   try {
     run.returned = h.run(operation.function) && h.terminal.keysLeft() == 0;
   } catch (const TerminationRequest&) {
   } catch (const OperationAbandoned&) {
+    run.abandoned = true;
+  } catch (const FatalError&) {
+    run.fatal = true;
   }
   h.app.currentChoice.reset();
-  if (trace != nullptr) *trace = h.os.trace();
+  if (calls != nullptr) *calls = {h.os.trace(), h.os.tracedPaths()};
   run.files = filesOf(h);
+  if (operation.linkTarget != nullptr) {
+    run.linkKept = std::filesystem::is_symlink(h.path("MDX.DAT"));
+    // The link shows its target's bytes under MDX.DAT: the target itself is not listed again.
+    if (run.files["MDX.DAT"] == run.files[operation.linkTarget]) {
+      run.files.erase(operation.linkTarget);
+    }
+  }
   return run;
 }
 
@@ -164,46 +216,127 @@ std::string describe(const Files& files) {
   return text;
 }
 
+CleanRun cleanRun(const Operation& operation) {
+  CleanRun calls;
+  const Outcome clean = runOperation(operation, {}, &calls);
+  EXPECT_TRUE(clean.returned) << operation.name;
+  EXPECT_EQ(clean.files, operation.after) << operation.name << ": " << describe(clean.files);
+  return calls;
+}
+
+// What a run left must be a state the operation knows: the old files, the new ones, or a state it
+// passes through on purpose; the screen's claim must match it (done means the new files, given
+// up means not the new ones); no temporary file is left (it would be an extra file); a link
+// stays a link.
+void expectHonest(const Operation& operation, const Outcome& run, const std::string& what) {
+  bool known = run.files == operation.before || run.files == operation.after;
+  for (const Files& state : operation.between) known = known || run.files == state;
+  EXPECT_TRUE(known) << what << ": " << describe(run.files);
+  if (run.returned) EXPECT_EQ(run.files, operation.after) << what;
+  if (run.abandoned) EXPECT_NE(run.files, operation.after) << what << ": given up, yet done";
+  EXPECT_TRUE(run.linkKept) << what << ": the link was replaced";
+}
+
+const char* errorName(int error) {
+  switch (error) {
+    case EIO:
+      return "EIO";
+    case ENOSPC:
+      return "ENOSPC";
+    case EROFS:
+      return "EROFS";
+    case EDQUOT:
+      return "EDQUOT";
+    case EFBIG:
+      return "EFBIG";
+    default:
+      return "EINTR";
+  }
+}
+
 TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
   int runs = 0;
   for (const Operation& operation : kOperations) {
-    std::vector<std::string> trace;
-    const Outcome clean = runOperation(operation, -1, 0, false, 0, GiveUp::kSignal, &trace);
-    ASSERT_TRUE(clean.returned) << operation.name;
-    ASSERT_EQ(clean.files, operation.after) << operation.name << ": " << describe(clean.files);
-    for (int call = 0; call < static_cast<int>(trace.size()); ++call) {
-      for (const int error : {EIO, ENOSPC}) {
-        for (const bool forever : {false, true}) {
-          const std::string what = std::string(operation.name) + ", call " + std::to_string(call) +
-                                   " (" + trace[static_cast<size_t>(call)] + ") " +
-                                   (error == EIO ? "EIO" : "ENOSPC") +
-                                   (forever ? " for ever" : " once");
-          if (!forever) {
-            // One failure, answered: the operation completes as if nothing had happened.
-            const Outcome run = runOperation(operation, call, error, false, 1000, GiveUp::kSignal);
-            ++runs;
-            EXPECT_TRUE(run.returned) << what;
-            EXPECT_EQ(run.files, operation.after) << what << ": " << describe(run.files);
-            continue;
-          }
-          for (const GiveUp giveUp : {GiveUp::kSignal, GiveUp::kEscape}) {
-            const Outcome run = runOperation(operation, call, error, true, 3, giveUp);
-            ++runs;
-            const std::string how = what + (giveUp == GiveUp::kSignal ? ", SIGTERM" : ", ESCAPE");
-            bool known = run.files == operation.before || run.files == operation.after;
-            for (const Files& state : operation.between) known = known || run.files == state;
-            // Old or new, never torn, and no temporary file left (it would be an extra file).
-            EXPECT_TRUE(known) << how << ": " << describe(run.files);
-            // Back as done only when it is done.
-            if (run.returned) {
-              EXPECT_EQ(run.files, operation.after) << how;
-            }
-          }
+    const CleanRun clean = cleanRun(operation);
+    for (int call = 0; call < static_cast<int>(clean.calls.size()); ++call) {
+      const std::string where = std::string(operation.name) + ", call " + std::to_string(call) +
+                                " (" + clean.calls[static_cast<size_t>(call)] + ") ";
+      // An interrupted call is made again: nothing shows.
+      const Outcome interrupted = runOperation(operation, {call, EINTR, false, "", 0});
+      ++runs;
+      EXPECT_TRUE(interrupted.returned && interrupted.messages == 0) << where << "EINTR";
+      EXPECT_EQ(interrupted.files, operation.after) << where << "EINTR";
+      // An error the recovery does not know ends the program with its report, files intact. A
+      // close comes after the flush or after reading only: its failure loses nothing.
+      const Outcome unknown = runOperation(operation, {call, EFBIG, false, "", 0});
+      ++runs;
+      const bool closing = clean.calls[static_cast<size_t>(call)] == "close";
+      EXPECT_EQ(unknown.fatal, !closing) << where << "EFBIG";
+      if (closing) EXPECT_EQ(unknown.files, operation.after) << where << "EFBIG";
+      expectHonest(operation, unknown, where + "EFBIG");
+      for (const int error : {EIO, ENOSPC, EROFS, EDQUOT}) {
+        const std::string what = where + errorName(error);
+        // One failure, answered: the operation completes as if nothing had happened.
+        const Outcome once = runOperation(operation, {call, error, false});
+        ++runs;
+        EXPECT_TRUE(once.returned) << what << " once";
+        EXPECT_EQ(once.files, operation.after) << what << " once: " << describe(once.files);
+        for (const GiveUp giveUp : {GiveUp::kSignal, GiveUp::kEscape}) {
+          const Outcome run = runOperation(operation, {call, error, true, "", 3, giveUp});
+          ++runs;
+          expectHonest(
+              operation, run,
+              what + (giveUp == GiveUp::kSignal ? " for ever, SIGTERM" : " for ever, ESCAPE"));
         }
       }
     }
   }
   std::printf("fault matrix: %d runs\n", runs);
+}
+
+// A second failure inside the recovery from the first: each call failing once, then the next call
+// of each other kind the operation makes failing once too (a flush, then the cut-back after it).
+TEST(FileFaults, ASecondFailureInsideTheRecovery) {
+  int runs = 0;
+  for (const Operation& operation : kOperations) {
+    const CleanRun clean = cleanRun(operation);
+    // Every kind of call, also those the clean run never makes (a cut-back's ftruncate).
+    const std::set<std::string> kinds = {
+        "open",  "read", "pread", "pwrite",   "ftruncate", "fsync",  "fstat",  "fchmod", "fchown",
+        "flock", "stat", "lstat", "readlink", "close",     "rename", "unlink", "list"};
+    for (int call = 0; call < static_cast<int>(clean.calls.size()); ++call) {
+      for (const std::string& then : kinds) {
+        if (then == clean.calls[static_cast<size_t>(call)]) continue;
+        const std::string what = std::string(operation.name) + ", call " + std::to_string(call) +
+                                 " (" + clean.calls[static_cast<size_t>(call)] + "), then " + then;
+        const Outcome run = runOperation(operation, {call, EIO, false, then});
+        ++runs;
+        EXPECT_TRUE(run.returned) << what;
+        EXPECT_EQ(run.files, operation.after) << what << ": " << describe(run.files);
+      }
+    }
+  }
+  std::printf("second faults: %d runs\n", runs);
+}
+
+// The order that makes a replacement safe: the new file renamed into place, then the directory
+// flushed, and only then the file that was read deleted.
+TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoes) {
+  for (const Operation& operation : kOperations) {
+    const CleanRun clean = cleanRun(operation);
+    std::optional<size_t> rename;
+    std::optional<size_t> flush;
+    for (size_t i = 0; i < clean.calls.size(); ++i) {
+      const std::string& path = clean.paths[i];
+      if (clean.calls[i] == "rename") rename = i;
+      const bool onDirectory = path.find("MDX.") == std::string::npos;
+      if (clean.calls[i] == "fsync" && rename && onDirectory) flush = i;
+      if (clean.calls[i] == "unlink" && path.find(".new-") == std::string::npos) {
+        ASSERT_TRUE(rename && flush && *rename < *flush) << operation.name << ": " << path;
+      }
+    }
+    if (rename) EXPECT_TRUE(flush) << operation.name << ": no flush after the rename";
+  }
 }
 
 }  // namespace

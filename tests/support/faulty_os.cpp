@@ -19,8 +19,13 @@ bool FaultyOs::trip(const std::string& call, const std::string& path) {
   ++calls_[call];
   const int index = static_cast<int>(trace_.size());
   trace_.push_back(call);
+  tracedPaths_.push_back(path);
   if (index == failAt_ || (failForever_ && call == failingCall_)) {
     if (index == failAt_) failingCall_ = call;
+    if (index == failAt_ && then_) {
+      faults_.push_back(*then_);
+      then_.reset();
+    }
     ++failures_;
     errno = failAtError_;
     return true;
@@ -45,106 +50,106 @@ std::string FaultyOs::pathOf(int fd) const {
   return found == paths_.end() ? std::string() : found->second;
 }
 
-int FaultyOs::open(const std::string& path, int flags, mode_t mode) {
+int FaultyOs::callOpen(const std::string& path, int flags, mode_t mode) {
   if (trip("open", path)) return -1;
-  const int fd = Os::open(path, flags, mode);
+  const int fd = Os::callOpen(path, flags, mode);
   if (fd >= 0) paths_[fd] = path;
   return fd;
 }
 
-ssize_t FaultyOs::read(int fd, void* buffer, size_t count) {
+ssize_t FaultyOs::callRead(int fd, void* buffer, size_t count) {
   if (trip("read", pathOf(fd))) return -1;
-  return Os::read(fd, buffer, count);
+  return Os::callRead(fd, buffer, count);
 }
 
-ssize_t FaultyOs::write(int fd, const void* buffer, size_t count) {
+ssize_t FaultyOs::callWrite(int fd, const void* buffer, size_t count) {
   if (trip("write", pathOf(fd))) return -1;
-  return Os::write(fd, buffer, count);
+  return Os::callWrite(fd, buffer, count);
 }
 
-ssize_t FaultyOs::pread(int fd, void* buffer, size_t count, off_t offset) {
+ssize_t FaultyOs::callPread(int fd, void* buffer, size_t count, off_t offset) {
   if (trip("pread", pathOf(fd))) return -1;
-  return Os::pread(fd, buffer, count, offset);
+  return Os::callPread(fd, buffer, count, offset);
 }
 
-ssize_t FaultyOs::pwrite(int fd, const void* buffer, size_t count, off_t offset) {
+ssize_t FaultyOs::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (trip("pwrite", pathOf(fd))) return -1;
-  return Os::pwrite(fd, buffer, count, offset);
+  return Os::callPwrite(fd, buffer, count, offset);
 }
 
-int FaultyOs::ftruncate(int fd, off_t length) {
+int FaultyOs::callFtruncate(int fd, off_t length) {
   if (trip("ftruncate", pathOf(fd))) return -1;
-  return Os::ftruncate(fd, length);
+  return Os::callFtruncate(fd, length);
 }
 
-int FaultyOs::fsync(int fd) {
+int FaultyOs::callFsync(int fd) {
   if (trip("fsync", pathOf(fd))) return -1;
-  return Os::fsync(fd);
+  return Os::callFsync(fd);
 }
 
-int FaultyOs::fstat(int fd, struct stat* status) {
+int FaultyOs::callFstat(int fd, struct stat* status) {
   if (trip("fstat", pathOf(fd))) return -1;
-  return Os::fstat(fd, status);
+  return Os::callFstat(fd, status);
 }
 
-int FaultyOs::fchmod(int fd, mode_t mode) {
+int FaultyOs::callFchmod(int fd, mode_t mode) {
   if (trip("fchmod", pathOf(fd))) return -1;
-  return Os::fchmod(fd, mode);
+  return Os::callFchmod(fd, mode);
 }
 
-int FaultyOs::fchown(int fd, uid_t owner, gid_t group) {
+int FaultyOs::callFchown(int fd, uid_t owner, gid_t group) {
   if (trip("fchown", pathOf(fd))) return -1;
-  return Os::fchown(fd, owner, group);
+  return Os::callFchown(fd, owner, group);
 }
 
-int FaultyOs::flock(int fd, int operation) {
+int FaultyOs::callFlock(int fd, int operation) {
   if (trip("flock", pathOf(fd))) return -1;
-  return Os::flock(fd, operation);
+  return Os::callFlock(fd, operation);
 }
 
-int FaultyOs::stat(const std::string& path, struct stat* status) {
+int FaultyOs::callStat(const std::string& path, struct stat* status) {
   if (trip("stat", path)) return -1;
-  return Os::stat(path, status);
+  return Os::callStat(path, status);
 }
 
-int FaultyOs::lstat(const std::string& path, struct stat* status) {
+int FaultyOs::callLstat(const std::string& path, struct stat* status) {
   if (trip("lstat", path)) return -1;
-  return Os::lstat(path, status);
+  return Os::callLstat(path, status);
 }
 
-ssize_t FaultyOs::readlink(const std::string& path, std::string* target) {
+ssize_t FaultyOs::callReadlink(const std::string& path, std::string* target) {
   if (trip("readlink", path)) return -1;
-  return Os::readlink(path, target);
+  return Os::callReadlink(path, target);
 }
 
-int FaultyOs::close(int fd) {
+int FaultyOs::callClose(int fd) {
   // A failing close still releases the descriptor, as it does on Linux.
   const bool fails = trip("close", pathOf(fd));
   const int error = errno;
   paths_.erase(fd);
-  const int result = Os::close(fd);
+  const int result = Os::callClose(fd);
   if (!fails) return result;
   errno = error;
   return -1;
 }
 
-int FaultyOs::listDirectory(const std::string& directory, std::vector<std::string>* names) {
+int FaultyOs::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
   if (trip("list", directory)) return -1;
-  return Os::listDirectory(directory, names);
+  return Os::callListDirectory(directory, names);
 }
 
 uid_t FaultyOs::effectiveUser() {
   return runAs_ ? *runAs_ : Os::effectiveUser();
 }
 
-int FaultyOs::rename(const std::string& from, const std::string& to) {
+int FaultyOs::callRename(const std::string& from, const std::string& to) {
   if (trip("rename", to)) return -1;
-  return Os::rename(from, to);
+  return Os::callRename(from, to);
 }
 
-int FaultyOs::unlink(const std::string& path) {
+int FaultyOs::callUnlink(const std::string& path) {
   if (trip("unlink", path)) return -1;
-  return Os::unlink(path);
+  return Os::callUnlink(path);
 }
 
 }  // namespace talveron::testing

@@ -30,29 +30,33 @@ class FaultyOs : public Os {
     failAtError_ = error;
     failForever_ = forever;
   }
-  // The kinds of the calls made so far, in order.
+  // Once the call chosen with failAt has failed, the next call of kind `call` fails once too (a
+  // second fault, inside the recovery from the first).
+  void thenFail(std::string call, int error) { then_ = Fault{std::move(call), error, 1, "", 0}; }
+  // The kinds of the calls made so far, in order, and the path each was made on.
   const std::vector<std::string>& trace() const { return trace_; }
+  const std::vector<std::string>& tracedPaths() const { return tracedPaths_; }
   int calls(const std::string& call) const;
   int failures() const { return failures_; }
 
-  int open(const std::string& path, int flags, mode_t mode) override;
-  ssize_t read(int fd, void* buffer, size_t count) override;
-  ssize_t write(int fd, const void* buffer, size_t count) override;
-  ssize_t pread(int fd, void* buffer, size_t count, off_t offset) override;
-  ssize_t pwrite(int fd, const void* buffer, size_t count, off_t offset) override;
-  int ftruncate(int fd, off_t length) override;
-  int fsync(int fd) override;
-  int fstat(int fd, struct stat* status) override;
-  int fchmod(int fd, mode_t mode) override;
-  int fchown(int fd, uid_t owner, gid_t group) override;
-  int flock(int fd, int operation) override;
-  int stat(const std::string& path, struct stat* status) override;
-  int lstat(const std::string& path, struct stat* status) override;
-  ssize_t readlink(const std::string& path, std::string* target) override;
-  int close(int fd) override;
-  int rename(const std::string& from, const std::string& to) override;
-  int unlink(const std::string& path) override;
-  int listDirectory(const std::string& directory, std::vector<std::string>* names) override;
+  int callOpen(const std::string& path, int flags, mode_t mode) override;
+  ssize_t callRead(int fd, void* buffer, size_t count) override;
+  ssize_t callWrite(int fd, const void* buffer, size_t count) override;
+  ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
+  ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override;
+  int callFtruncate(int fd, off_t length) override;
+  int callFsync(int fd) override;
+  int callFstat(int fd, struct stat* status) override;
+  int callFchmod(int fd, mode_t mode) override;
+  int callFchown(int fd, uid_t owner, gid_t group) override;
+  int callFlock(int fd, int operation) override;
+  int callStat(const std::string& path, struct stat* status) override;
+  int callLstat(const std::string& path, struct stat* status) override;
+  ssize_t callReadlink(const std::string& path, std::string* target) override;
+  int callClose(int fd) override;
+  int callRename(const std::string& from, const std::string& to) override;
+  int callUnlink(const std::string& path) override;
+  int callListDirectory(const std::string& directory, std::vector<std::string>* names) override;
   // The user the program takes itself to run as: the real one unless `runAs` named another.
   uid_t effectiveUser() override;
   void runAs(uid_t user) { runAs_ = user; }
@@ -82,6 +86,8 @@ class FaultyOs : public Os {
 
   std::vector<Fault> faults_;
   std::vector<std::string> trace_;
+  std::vector<std::string> tracedPaths_;
+  std::optional<Fault> then_;
   int failAt_ = -1;
   int failAtError_ = 0;
   bool failForever_ = false;
