@@ -109,7 +109,12 @@ void AppendFile::close() {
     return;
   }
   choice_.runOnFile(file_, [&](const std::string& name) {
-    if (fd_ < 0) openAndMeasure(name);
+    // The file is measured once: a retried append starts from the old end, whatever a failed
+    // attempt left after it, so a card is never written twice.
+    if (fd_ < 0) {
+      choice_.lockFor(name);
+      fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR, 0);
+    }
     appendInPlace();
   });
   release();
@@ -122,8 +127,9 @@ std::string AppendFile::bytesToAdd() const {
 void AppendFile::appendInPlace() {
   const std::string bytes = bytesToAdd();
   const int error = [&] {
-    // A Ctrl+Z near the end, and what follows it, give way to the new bytes.
-    if (!tail_.empty() && os_.ftruncate(fd_, dataEnd_) < 0) return errno;
+    // A Ctrl+Z near the end and what follows it, or what a failed attempt left, give way to
+    // the new bytes.
+    if (os_.ftruncate(fd_, dataEnd_) < 0) return errno;
     for (size_t written = 0; written < bytes.size();) {
       const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                    dataEnd_ + static_cast<off_t>(written));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <random>
@@ -250,6 +251,86 @@ TEST_F(DataSafetyE2e, EscapeAtTheLockMessageGoesBackAndWritesNothing) {
 
   finishDeletion(first(), "N");
   EXPECT_EQ(readFile("MDX.DAT"), old);
+  quit(first());
+  quit(second());
+}
+
+// Decoding into a missing MDX.DAT holds the lock as well: an add meanwhile waits for it, and
+// lands after the decoded cards instead of being replaced by them.
+TEST_F(DataSafetyE2e, AnAddWaitsForADecodeIntoAMissingDataFile) {
+  const std::string cards = kAlpha.line() + kBeta.line();
+  writeFile("MDX.ENC", encodedBy(cards, 's'));
+  openBoth();
+  startCoding(first(), "2", "secret");
+  ASSERT_TRUE(first().waitForText("File has been DECODED. Delete Encoded file Y/N:", 12))
+      << first().picture();
+  addCards(second(), {kGamma});
+  awaitLockMessage(second());
+  EXPECT_EQ(readFile("MDX.DAT"), cards);
+
+  leaveCoding(first(), "N");
+  second().press("Enter");
+  ASSERT_TRUE(second().waitForText("*** MENU ***", 3)) << second().picture();
+  EXPECT_EQ(readFile("MDX.DAT"), cards + kGamma.line());
+  quit(first());
+  quit(second());
+}
+
+// Two decodes at once: the second waits, and then finds the encoded file that the first deleted
+// gone instead of writing over what the first decoded.
+TEST_F(DataSafetyE2e, TwoDecodesAtOnceTakeTurns) {
+  const std::string cards = kAlpha.line() + kBeta.line();
+  writeFile("MDX.ENC", encodedBy(cards, 's'));
+  openBoth();
+  startCoding(first(), "2", "secret");
+  ASSERT_TRUE(first().waitForText("File has been DECODED. Delete Encoded file Y/N:", 12))
+      << first().picture();
+  startCoding(second(), "2", "secret");
+  awaitLockMessage(second());
+
+  leaveCoding(first(), "Y");
+  second().press("Enter");
+  ASSERT_TRUE(second().waitForText("FILE NOT FOUND. NEW FILE NAME?")) << second().picture();
+  second().press("Escape");
+  ASSERT_TRUE(second().waitForText("*** MENU ***", 3)) << second().picture();
+  EXPECT_EQ(readFile("MDX.DAT"), cards);
+  EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
+  quit(first());
+  quit(second());
+}
+
+// A change holds the lock from its search: a deletion meanwhile waits, so the change is never
+// written from a stale read and a deleted card never comes back.
+TEST_F(DataSafetyE2e, ADeletionWaitsForAChangeThatIsBeingTyped) {
+  writeFile("MDX.DAT", kAlpha.line() + kBeta.line());
+  openBoth();
+  first().type("4");
+  ASSERT_TRUE(first().waitForText("Credit card name:", 12)) << first().picture();
+  enter(first(), "Alpha");
+  ASSERT_TRUE(first().waitForText("Is this the record Y/N:", 21)) << first().picture();
+
+  second().type("6");
+  ASSERT_TRUE(second().waitForText("Credit card name:", 12)) << second().picture();
+  enter(second(), "Beta");
+  awaitLockMessage(second());
+
+  first().type("Y");
+  enter(first(), "Alpha2");
+  for (int field = 0; field < 7; ++field) enter(first(), "");
+  ASSERT_TRUE(first().waitForText("Are Entries Correct (Y/N):", 18)) << first().picture();
+  enter(first(), "Y");
+  ASSERT_TRUE(first().waitForText("Insert data disk - press enter", 16)) << first().picture();
+  first().press("Enter");
+  ASSERT_TRUE(first().waitForText("Delete Old Record Y/N:")) << first().picture();
+  first().type("Y");
+  finishDeletion(first(), "Y");
+
+  second().press("Enter");
+  ASSERT_TRUE(second().waitForText("Delete this record Y/N:", 21)) << second().picture();
+  finishDeletion(second(), "Y");
+  Card changed = kAlpha;
+  changed.name = "Alpha2";
+  EXPECT_EQ(readFile("MDX.DAT"), changed.line());
   quit(first());
   quit(second());
 }
@@ -630,6 +711,74 @@ TEST_F(OwnerAndModeE2e, ReadOnlyFileIsWriteProtectedAfterThePass) {
   EXPECT_EQ(readFile("MDX.DAT"), old);
   EXPECT_EQ(modeOf("MDX.DAT"), 0444u);
   EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
+}
+
+// The program killed at a chosen system call of a rewrite or an append (strace stops it there
+// with SIGKILL, the same place every run): the file is the old one or the new one, and at most
+// one temporary file is left, which the next rewrite clears away.
+class KilledAtACallE2e : public E2eTest {
+ protected:
+  void SetUp() override {
+    if (std::system("strace -o /dev/null -e inject=getpid:retval=1 true >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "strace cannot stop the program at a call here";
+    }
+  }
+  // strace delivers SIGKILL as the program enters the `nth` call named `call`.
+  static SessionOptions killedAt(const std::string& call, int nth) {
+    return {.runUnder = "strace -f -o /dev/null -e trace=" + call + " -e inject=" + call +
+                        ":signal=KILL:when=" + std::to_string(nth)};
+  }
+};
+
+TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
+  const std::string old = kAlpha.line() + kBeta.line();
+  const std::string rest = kBeta.line();
+  for (const auto& [call, nth] : std::vector<std::pair<std::string, int>>{
+           {"pwrite64", 1}, {"fsync", 1}, {"fchmod", 1}, {"rename", 1}, {"fsync", 2}}) {
+    SCOPED_TRACE(call + " " + std::to_string(nth));
+    writeFile("MDX.DAT", old);
+    {
+      TmuxSession session(dir(), {}, killedAt(call, nth));
+      reachMenu(session);
+      startDeletion(session, "Alpha");
+      enter(session, "Y");
+      EXPECT_EQ(session.waitForExit(), 128 + SIGKILL) << session.picture();
+    }
+    const std::string now = readFile("MDX.DAT");
+    EXPECT_TRUE(now == old || now == rest) << now;
+    // Killed before the rename the old file stays; after it the new one is in place.
+    EXPECT_EQ(now, call == "rename" || call == "pwrite64" || call == "fchmod" ||
+                           (call == "fsync" && nth == 1)
+                       ? old
+                       : rest);
+    expectAtMostOneTemporary(dir(), "MDX.DAT.new");
+  }
+  // The next rewrite clears away what the killed runs left.
+  writeFile("MDX.DAT", old);
+  TmuxSession session(dir());
+  reachMenu(session);
+  startDeletion(session, "Alpha");
+  finishDeletion(session, "Y");
+  EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
+  EXPECT_EQ(readFile("MDX.DAT"), kBeta.line());
+  quit(session);
+}
+
+TEST_F(KilledAtACallE2e, AnAddKilledAtItsWriteOrItsFlush) {
+  const std::string old = kAlpha.line();
+  for (const std::string call : {"pwrite64", "fsync"}) {
+    SCOPED_TRACE(call);
+    writeFile("MDX.DAT", old);
+    {
+      TmuxSession session(dir(), {}, killedAt(call, 1));
+      reachMenu(session);
+      addCards(session, {kGamma});
+      EXPECT_EQ(session.waitForExit(), 128 + SIGKILL) << session.picture();
+    }
+    const std::string now = readFile("MDX.DAT");
+    EXPECT_EQ(now, call == "pwrite64" ? old : old + kGamma.line());
+    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
+  }
 }
 
 }  // namespace
