@@ -47,6 +47,9 @@ class Os {
   virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
+
+  // Switches a terminal's echo of typed characters on or off (for a passphrase).
+  virtual int setEcho(int fd, bool echo);
 };
 
 }  // namespace talveron
