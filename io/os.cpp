@@ -192,6 +192,17 @@ int Os::runWithInput(const std::string& command, std::string_view input,
 
 namespace talveron {
 
+int Os::setEcho(int fd, bool echo) {
+  struct termios modes {};
+  if (::tcgetattr(fd, &modes) < 0) return -1;
+  if (echo) {
+    modes.c_lflag |= ECHO;
+  } else {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  }
+  return ::tcsetattr(fd, TCSAFLUSH, &modes);
+}
+
 int Os::configureSerial(int fd, int bitsPerSecond) {
   speed_t speed;
   switch (bitsPerSecond) {

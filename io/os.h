@@ -105,6 +105,9 @@ class Os {
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
 
+  // Switches a terminal's echo of typed characters on or off (for a passphrase).
+  virtual int setEcho(int fd, bool echo);
+
  protected:
   // The calls themselves, one system call each, for a seam below to replace.
   virtual int callOpen(const std::string& path, int flags, mode_t mode);

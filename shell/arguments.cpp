@@ -5,10 +5,12 @@
 namespace talveron {
 namespace {
 
-constexpr std::string_view kUsage = "usage: talveron [--help | --version]";
+constexpr std::string_view kUsage =
+    "usage: talveron [--help | --version | seal [PATH] | unseal [PATH]]";
 
 constexpr std::string_view kHelp =
     "Usage: talveron [--help | --version]\n"
+    "       talveron seal [PATH] | unseal [PATH]\n"
     "\n"
     "TALVERON keeps a list of credit cards in the data file MDX.DAT, prints card\n"
     "reports and lost-card letters, and dials the card issuers through a modem.\n"
@@ -19,6 +21,9 @@ constexpr std::string_view kHelp =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  seal       seal PATH's MDX.DAT into MDX.AGE under a passphrase (age format)\n"
+    "  unseal     write MDX.DAT back from PATH's MDX.AGE\n"
+    "PATH is typed as at the program's start; the default is the current directory.\n"
     "\n"
     "See talveron(1).\n";
 
@@ -42,9 +47,16 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   if (arguments.size() == 1 && arguments[0] == "--version") {
     return ends("talveron " TALVERON_VERSION "\n", "", 0);
   }
+  if ((arguments[0] == "seal" || arguments[0] == "unseal") && arguments.size() <= 2) {
+    CommandLine line;
+    line.command = std::string(arguments[0]);
+    if (arguments.size() == 2) line.dataPath = std::string(arguments[1]);
+    return line;
+  }
   std::string problem = "too many arguments";
+  const bool command = arguments[0] == "seal" || arguments[0] == "unseal";
   for (const std::string_view argument : arguments) {
-    if (argument != "--help" && argument != "--version") {
+    if (!command && argument != "--help" && argument != "--version") {
       problem = "unknown argument '" + std::string(argument) + "'";
       break;
     }

@@ -37,21 +37,53 @@ TEST(CommandLine, HelpShowsTheUsageAndTheManualPage) {
   EXPECT_EQ(line.error, "");
 }
 
+TEST(CommandLine, SealAndUnsealTakeThePathAsTyped) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    const char* command;
+    const char* dataPath;
+  } cases[] = {
+      {{"seal"}, "seal", ""},
+      {{"unseal", "C:\\CARDS\\"}, "unseal", "C:\\CARDS\\"},
+      {{"seal", "--help"}, "seal", "--help"},
+  };
+  for (const auto& c : cases) {
+    const CommandLine line = read(c.arguments);
+    EXPECT_TRUE(line.runs);
+    EXPECT_EQ(line.command, c.command);
+    EXPECT_EQ(line.dataPath, c.dataPath);
+  }
+}
+
 TEST(CommandLine, AnythingElseIsOneUsageLineAndStatus2) {
   const struct {
     std::vector<std::string_view> arguments;
     const char* error;
   } cases[] = {
-      {{"-h"}, "talveron: unknown argument '-h'; usage: talveron [--help | --version]\n"},
+      {{"-h"},
+       "talveron: unknown argument '-h'; usage: talveron [--help | --version | seal [PATH] | "
+       "unseal [PATH]]\n"},
       {{"--Version"},
-       "talveron: unknown argument '--Version'; usage: talveron [--help | --version]\n"},
-      {{""}, "talveron: unknown argument ''; usage: talveron [--help | --version]\n"},
-      {{"A:"}, "talveron: unknown argument 'A:'; usage: talveron [--help | --version]\n"},
-      {{"--help", "x"}, "talveron: unknown argument 'x'; usage: talveron [--help | --version]\n"},
+       "talveron: unknown argument '--Version'; usage: talveron [--help | --version | seal [PATH] "
+       "| unseal [PATH]]\n"},
+      {{""},
+       "talveron: unknown argument ''; usage: talveron [--help | --version | seal [PATH] | unseal "
+       "[PATH]]\n"},
+      {{"A:"},
+       "talveron: unknown argument 'A:'; usage: talveron [--help | --version | seal [PATH] | "
+       "unseal [PATH]]\n"},
+      {{"--help", "x"},
+       "talveron: unknown argument 'x'; usage: talveron [--help | --version | seal [PATH] | unseal "
+       "[PATH]]\n"},
       {{"--version", "--help"},
-       "talveron: too many arguments; usage: talveron [--help | --version]\n"},
+       "talveron: too many arguments; usage: talveron [--help | --version | seal [PATH] | unseal "
+       "[PATH]]\n"},
+      {{"seal", "A:", "B:"},
+       "talveron: too many arguments; usage: talveron [--help | --version | seal [PATH] | unseal "
+       "[PATH]]\n"},
       {{"--help", "--help"},
-       "talveron: too many arguments; usage: talveron [--help | --version]\n"},
+       "talveron: too many arguments; usage: talveron [--help | --version | seal [PATH] | unseal "
+       "[PATH]]\n"},
   };
   for (const auto& c : cases) {
     const CommandLine line = read(c.arguments);

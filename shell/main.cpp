@@ -16,6 +16,7 @@
 #include "shell/arguments.h"
 #include "shell/program.h"
 #include "shell/screen_recovery.h"
+#include "shell/seal_commands.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
     std::fputs(line.error.c_str(), stderr);
     // A text that could not be written (standard output on a full disk) is a failure.
     return std::fflush(stdout) == 0 ? line.status : 1;
+  }
+  if (!line.command.empty()) {
+    Os os;
+    TerminalPrompt prompt(os);
+    return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
   }
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");

@@ -1,0 +1,143 @@
+// Sealed files against Debian's age program, both ways. age reads a passphrase only from the
+// terminal, so it runs on a pseudo-terminal of its own and is answered when it asks.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "seal/sealed_bytes.h"
+
+namespace talveron {
+namespace {
+
+constexpr const char* kAge = "/usr/bin/age";
+constexpr std::string_view kPassphrase = "kiwi banana 42";
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+// Waits until age has printed `prompt` on its terminal (it has then switched echo off).
+bool awaitPrompt(int master, std::string& seen, std::string_view prompt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (seen.find(prompt) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[256];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    seen.append(buffer, static_cast<size_t>(got));
+  }
+  return true;
+}
+
+// Runs age with `arguments` on a terminal of its own, typing the passphrase at each of the
+// prompts; its exit status, or -1 when it did not ask as expected.
+int runAge(const std::vector<std::string>& arguments, const std::vector<std::string>& prompts) {
+  int master = -1;
+  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<char*> argv{const_cast<char*>(kAge)};
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(kAge, argv.data());
+    _exit(127);
+  }
+  std::string seen;
+  bool asked = true;
+  for (const std::string& prompt : prompts) {
+    asked = asked && awaitPrompt(master, seen, prompt);
+    if (!asked) break;
+    const std::string line = std::string(kPassphrase) + "\n";
+    EXPECT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+  }
+  if (!asked) kill(child, SIGKILL);
+  // Drain the terminal so that age never blocks on its output, then collect it.
+  char buffer[256];
+  while (read(master, buffer, sizeof buffer) > 0) {
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  if (!asked) {
+    ADD_FAILURE() << "age did not ask for the passphrase; it wrote: " << seen;
+    return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class AgeInterop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kAge, X_OK) != 0)
+      GTEST_SKIP() << "Debian's age is not installed (tools/install-deps test)";
+    char pattern[] = "/tmp/talveron-age-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+  }
+  void TearDown() override {
+    if (!directory_.empty()) std::system(("rm -rf '" + directory_ + "'").c_str());
+  }
+  std::string path(const char* name) const { return directory_ + "/" + name; }
+
+  std::string directory_;
+};
+
+// Card lines across more than one chunk, so the chunk framing is tested too.
+std::string cardLines() {
+  std::string lines;
+  for (int i = 0; lines.size() < 150 * 1024; ++i) {
+    lines += "\"Bank " + std::to_string(i) + "\",\"4000 1234 5678 " +
+             std::to_string(1000 + i % 9000) + "\",\"12/29\",\"Jo\",\"\",\"\",500,0\r\n";
+  }
+  return lines;
+}
+
+TEST_F(AgeInterop, AgeOpensWhatThisProgramSeals) {
+  // age creates its output only when it has a byte to write: an empty payload leaves none.
+  for (const std::string& plain : {cardLines(), std::string()}) {
+    SCOPED_TRACE(plain.size());
+    const std::string out = path("out") + std::to_string(plain.size());
+    writeFile(path("MDX.AGE"), sealBytes(newSealKey(kPassphrase, 10), plain));
+    ASSERT_EQ(runAge({"-d", "-o", out, path("MDX.AGE")}, {"passphrase"}), 0);
+    EXPECT_TRUE(readFile(out) == plain);
+  }
+}
+
+TEST_F(AgeInterop, ThisProgramOpensWhatAgeSeals) {
+  const std::string plain = cardLines();
+  writeFile(path("MDX.DAT"), plain);
+  ASSERT_EQ(runAge({"-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, {"passphrase", "passphrase"}),
+            0);
+  SealKey key;
+  EXPECT_TRUE(openBytes(readFile(path("MDX.AGE")), kPassphrase, &key).view() == plain);
+  // A reseal of age's file with one more card is still age's to open.
+  const std::string more = plain + "\"New Bank\",\"1\",\"1/30\",\"\",\"\",\"\",0,0\r\n";
+  writeFile(path("MDX.AGE"), sealBytes(key, more));
+  ASSERT_EQ(runAge({"-d", "-o", path("out"), path("MDX.AGE")}, {"passphrase"}), 0);
+  EXPECT_TRUE(readFile(path("out")) == more);
+}
+
+}  // namespace
+}  // namespace talveron

@@ -1,0 +1,125 @@
+#include "seal/payload.h"
+
+#include <sodium.h>
+
+#include <array>
+
+#include "seal/age_format.h"
+
+namespace talveron {
+namespace {
+
+constexpr size_t kSealedChunkSize = kChunkSize + kTagSize;
+using ChunkNonce = std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES>;
+
+// The chunk number, big-endian in the first 11 bytes, and the last-chunk flag.
+ChunkNonce chunkNonce(uint64_t counter, bool last) {
+  ChunkNonce nonce{};
+  for (int i = 10; i >= 3; --i) {
+    nonce[static_cast<size_t>(i)] = static_cast<unsigned char>(counter & 0xff);
+    counter >>= 8;
+  }
+  nonce[11] = last ? 1 : 0;
+  return nonce;
+}
+
+[[noreturn]] void refuse(SealFailure failure, const char* message) {
+  throw SealError{failure, message};
+}
+
+}  // namespace
+
+PayloadSealer::PayloadSealer(const SecretBytes& fileKey, Sink sink) : sink_(std::move(sink)) {
+  requireSodium();
+  std::string nonce(kPayloadNonceSize, '\0');
+  randombytes_buf(nonce.data(), nonce.size());
+  key_ = deriveKey(fileKey, nonce, "payload");
+  pending_.resize(kChunkSize);
+  pending_.resize(0);
+  sink_(nonce);
+}
+
+void PayloadSealer::write(std::string_view plain) {
+  while (!plain.empty()) {
+    // A full chunk waits until more bytes come: only then is it known not to be the last.
+    if (pending_.size() == kChunkSize) sealChunk(false);
+    const size_t take = std::min(plain.size(), kChunkSize - pending_.size());
+    pending_.append(plain.data(), take);
+    plain.remove_prefix(take);
+  }
+}
+
+void PayloadSealer::finish() {
+  sealChunk(true);
+}
+
+void PayloadSealer::sealChunk(bool last) {
+  const ChunkNonce nonce = chunkNonce(counter_++, last);
+  out_.resize(pending_.size() + kTagSize);
+  crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out_.data()), nullptr,
+                                            pending_.data(), pending_.size(), nullptr, 0, nullptr,
+                                            nonce.data(), key_.data());
+  pending_.clear();
+  sink_(out_);
+}
+
+PayloadOpener::PayloadOpener(const SecretBytes& fileKey, Sink sink)
+    : sink_(std::move(sink)), fileKey_(fileKey), plain_(kChunkSize) {}
+
+void PayloadOpener::feed(std::string_view sealed) {
+  pending_.append(sealed);
+  if (!keyed_) {
+    if (pending_.size() < kPayloadNonceSize) return;
+    key_ = deriveKey(fileKey_, std::string_view(pending_).substr(0, kPayloadNonceSize), "payload");
+    pending_.erase(0, kPayloadNonceSize);
+    keyed_ = true;
+  }
+  // A full chunk with more bytes after it is not the last one.
+  size_t start = 0;
+  while (pending_.size() - start > kSealedChunkSize) {
+    const std::string_view chunk = std::string_view(pending_).substr(start, kSealedChunkSize);
+    if (!openChunk(chunk, false)) {
+      if (openChunk(chunk, true, false)) {
+        refuse(SealFailure::kTrailingData, "the sealed file has data after its end");
+      }
+      refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
+    }
+    start += kSealedChunkSize;
+  }
+  pending_.erase(0, start);
+}
+
+void PayloadOpener::finish() {
+  if (!keyed_ || pending_.size() < kTagSize) {
+    refuse(SealFailure::kTruncated, "the sealed file is cut short");
+  }
+  if (!openChunk(pending_, true)) {
+    // A full chunk that opens as one in the middle: the chunks after it are missing.
+    if (pending_.size() == kSealedChunkSize && openChunk(pending_, false, false)) {
+      refuse(SealFailure::kTruncated, "the sealed file is cut short");
+    }
+    refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
+  }
+  pending_.clear();
+}
+
+bool PayloadOpener::openChunk(std::string_view sealed, bool last, bool deliver) {
+  const ChunkNonce nonce = chunkNonce(counter_, last);
+  unsigned long long size = 0;
+  // The tag is checked before anything is decrypted: a chunk that fails leaves nothing.
+  if (crypto_aead_chacha20poly1305_ietf_decrypt(
+          plain_.data(), &size, nullptr, reinterpret_cast<const unsigned char*>(sealed.data()),
+          sealed.size(), nullptr, 0, nonce.data(), key_.data()) != 0) {
+    return false;
+  }
+  // An empty last chunk is allowed only as the whole of an empty payload.
+  if (last && size == 0 && counter_ > 0) {
+    refuse(SealFailure::kDamaged, "the sealed file ends with an empty chunk");
+  }
+  ++counter_;
+  if (deliver && size > 0) sink_(plain_.data(), static_cast<size_t>(size));
+  sodium_memzero(plain_.data(), static_cast<size_t>(size));
+  return true;
+}
+
+}  // namespace talveron

@@ -1,0 +1,165 @@
+#include "seal/sealed_bytes.h"
+
+#include <sodium.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "gtest/gtest.h"
+#include "seal/age_format.h"
+#include "seal/payload.h"
+
+namespace talveron {
+namespace {
+
+// A tiny work factor: the tests are about the format, not the cost of a guess.
+constexpr int kQuick = 1;
+constexpr std::string_view kPassphrase = "correct horse";
+constexpr size_t kSealedChunk = kChunkSize + kTagSize;
+
+std::string pattern(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  return bytes;
+}
+
+// Expects the file to be refused with a message, and says how.
+SealFailure refusal(std::string_view sealed) {
+  try {
+    openBytes(sealed, kPassphrase);
+  } catch (const SealError& error) {
+    EXPECT_FALSE(error.message.empty());
+    return error.failure;
+  }
+  ADD_FAILURE() << "opened";
+  return SealFailure::kNotSealed;
+}
+
+TEST(SealedBytes, RoundTripsAtTheChunkEdges) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  for (const size_t size : {size_t{0}, size_t{1}, kChunkSize - 1, kChunkSize, kChunkSize + 1,
+                            3 * kChunkSize, 3 * kChunkSize + 5}) {
+    SCOPED_TRACE(size);
+    const std::string plain = pattern(size);
+    const std::string sealed = sealBytes(key, plain);
+    const size_t chunks = size == 0 ? 1 : (size + kChunkSize - 1) / kChunkSize;
+    EXPECT_EQ(sealed.size(), key.header.size() + kPayloadNonceSize + size + chunks * kTagSize);
+    EXPECT_EQ(openBytes(sealed, kPassphrase).view(), plain);
+  }
+}
+
+TEST(SealedBytes, TheOpenerTakesTheFileInAnyPieces) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  const std::string plain = pattern(2 * kChunkSize + 100);
+  const std::string payload = sealBytes(key, plain).substr(key.header.size());
+  for (const size_t piece : {size_t{1}, size_t{15}, size_t{4096}, kSealedChunk, kSealedChunk + 1}) {
+    SCOPED_TRACE(piece);
+    std::string opened;
+    PayloadOpener opener(key.fileKey, [&opened](const unsigned char* bytes, size_t size) {
+      opened.append(reinterpret_cast<const char*>(bytes), size);
+    });
+    for (size_t at = 0; at < payload.size(); at += piece) opener.feed(payload.substr(at, piece));
+    opener.finish();
+    EXPECT_EQ(opened, plain);
+  }
+}
+
+TEST(SealedBytes, AResealKeepsTheHeaderWithAFreshPayloadNonce) {
+  SealKey key;
+  const SealKey first = newSealKey(kPassphrase, kQuick);
+  openBytes(sealBytes(first, "cards"), kPassphrase, &key);
+  EXPECT_EQ(key.header, first.header);
+  const std::string a = sealBytes(key, "cards");
+  const std::string b = sealBytes(key, "cards");
+  EXPECT_EQ(a.substr(0, key.header.size()), b.substr(0, key.header.size()));
+  EXPECT_NE(a.substr(key.header.size(), kPayloadNonceSize),
+            b.substr(key.header.size(), kPayloadNonceSize));
+  EXPECT_EQ(openBytes(b, kPassphrase).view(), "cards");
+  // A new key has a new salt and a new file key.
+  EXPECT_NE(newSealKey(kPassphrase, kQuick).header, first.header);
+}
+
+TEST(SealedBytes, TheDefaultWorkFactorIsAges) {
+  const SealKey key = newSealKey(kPassphrase);
+  EXPECT_NE(key.header.find(" 18\n"), std::string::npos) << key.header;
+}
+
+TEST(SealedBytes, AWrongPassphraseIsSaid) {
+  const std::string sealed = sealBytes(newSealKey(kPassphrase, kQuick), "cards");
+  try {
+    openBytes(sealed, "wrong");
+    FAIL() << "opened";
+  } catch (const SealError& error) {
+    EXPECT_EQ(error.failure, SealFailure::kWrongPassphrase);
+    EXPECT_EQ(error.message, "wrong passphrase");
+  }
+}
+
+TEST(SealedBytes, EveryChangedByteIsRefused) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  const std::string sealed = sealBytes(key, pattern(300));
+  for (size_t at = 0; at < sealed.size(); ++at) {
+    for (const unsigned char flip : {0x01, 0x80}) {
+      std::string changed = sealed;
+      changed[at] = static_cast<char>(changed[at] ^ flip);
+      SCOPED_TRACE(at);
+      const SealFailure failure = refusal(changed);
+      if (at >= key.header.size()) {
+        EXPECT_EQ(failure, SealFailure::kDamaged);
+      }
+    }
+  }
+}
+
+TEST(SealedBytes, ACutAtAnyChunkBoundaryOrInsideAChunkIsRefused) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  const std::string sealed = sealBytes(key, pattern(3 * kChunkSize));
+  const size_t payload = key.header.size() + kPayloadNonceSize;
+  for (const size_t size : {size_t{0}, key.header.size() - 1, key.header.size(), payload - 1,
+                            payload, payload + kSealedChunk, payload + 2 * kSealedChunk,
+                            payload + 2 * kSealedChunk + 100, sealed.size() - 1}) {
+    SCOPED_TRACE(size);
+    refusal(std::string_view(sealed).substr(0, size));
+  }
+  EXPECT_EQ(refusal(std::string_view(sealed).substr(0, payload + kSealedChunk)),
+            SealFailure::kTruncated);
+}
+
+TEST(SealedBytes, BytesAfterTheLastChunkAreRefused) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  const std::string full = sealBytes(key, pattern(kChunkSize));
+  const std::string other = sealBytes(key, pattern(50));
+  // A chunk of another sealing, or a copy of the last one, after the end.
+  EXPECT_EQ(refusal(full + other.substr(key.header.size() + kPayloadNonceSize)),
+            SealFailure::kTrailingData);
+  EXPECT_EQ(refusal(full + full.substr(full.size() - kSealedChunk)), SealFailure::kTrailingData);
+  refusal(sealBytes(key, "short") + "x");
+}
+
+TEST(SealedBytes, AnEmptyLastChunkAfterAFullOneIsRefused) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  // A full chunk sealed as one in the middle (more bytes follow it)...
+  std::string sealed = key.header;
+  PayloadSealer sealer(key.fileKey, [&sealed](std::string_view bytes) { sealed += bytes; });
+  sealer.write(pattern(kChunkSize));
+  sealer.write("x");
+  sealer.finish();
+  ASSERT_EQ(openBytes(sealed, kPassphrase).size(), kChunkSize + 1);
+  // ...then, in place of the last chunk, an empty one sealed by hand as the second and last.
+  const std::string nonce = sealed.substr(key.header.size(), kPayloadNonceSize);
+  const SecretBytes streamKey = deriveKey(key.fileKey, nonce, "payload");
+  std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> chunkNonce{};
+  chunkNonce[10] = 1;
+  chunkNonce[11] = 1;
+  std::string empty(kTagSize, '\0');
+  crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(empty.data()), nullptr,
+                                            nullptr, 0, nullptr, 0, nullptr, chunkNonce.data(),
+                                            streamKey.data());
+  sealed.resize(sealed.size() - kTagSize - 1);
+  EXPECT_EQ(refusal(sealed), SealFailure::kTruncated);
+  EXPECT_EQ(refusal(sealed + empty), SealFailure::kDamaged);
+}
+
+}  // namespace
+}  // namespace talveron

@@ -1,0 +1,154 @@
+#include "shell/seal_commands.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "io/data_path.h"
+#include "io/files.h"
+#include "seal/sealed_file.h"
+
+namespace talveron {
+namespace {
+
+constexpr size_t kBlock = 256 * 1024;
+
+struct DataFiles {
+  std::string plain;   // MDX.DAT
+  std::string sealed;  // MDX.AGE
+};
+
+DataFiles dataFiles(const std::string& typed) {
+  const std::string path = typed.empty() ? "./" : typed;
+  return {dataFileName(path, "MDX.DAT"), dataFileName(path, "MDX.AGE")};
+}
+
+bool exists(Os& os, const std::string& path) {
+  struct stat status {};
+  return os.lstat(path, &status) == 0;
+}
+
+void refuseExisting(Os& os, const std::string& path, std::string_view why) {
+  if (exists(os, path)) throw CommandFailure{path + " already exists; " + std::string(why)};
+}
+
+SecretBytes askPassphrase(PassphrasePrompt& prompt, bool twice) {
+  try {
+    SecretBytes passphrase = prompt.ask("Passphrase: ");
+    if (passphrase.empty()) throw CommandFailure{"an empty passphrase seals nothing"};
+    if (twice) {
+      const SecretBytes again = prompt.ask("Passphrase again: ");
+      if (again.view() != passphrase.view()) throw CommandFailure{"the passphrases differ"};
+    }
+    return passphrase;
+  } catch (const PromptClosed&) {
+    throw CommandFailure{"no passphrase: it is read from the terminal (/dev/tty)"};
+  }
+}
+
+// Opens the sealed file again and checks that it holds exactly the plain bytes.
+void checkSealed(MenuChoice& choice, const std::string& path, std::string_view passphrase,
+                 const std::string& digest) {
+  const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+  SealedFileReader reader(*file);
+  const SealKey key = unlockHeader(reader.header(), passphrase);
+  PlainDigest opened;
+  reader.readPayload(
+      key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
+  file->close();
+  if (opened.finish() != digest) throw CommandFailure{path + " does not hold what was sealed"};
+}
+
+void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
+  const DataFiles files = dataFiles(command.dataPath);
+  refuseExisting(choice.os(), files.sealed, "unseal it first");
+  // The card file is opened before the passphrase is asked, so a missing one is said at once.
+  InputFile::open(choice, files.plain, Locking::kForWriting)->close();
+  const SecretBytes passphrase = askPassphrase(prompt, true);
+  const SealKey key = newSealKey(passphrase.view(), command.workFactor);
+  std::string digest;
+  rewriteFile(choice, files.sealed, [&](Rewrite& rewrite) {
+    rewrite.write(key.header);
+    PayloadSealer sealer(key.fileKey, [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
+    PlainDigest plain;
+    const std::unique_ptr<InputFile> source = InputFile::open(choice, files.plain);
+    SecretBytes block(kBlock);
+    for (;;) {
+      const size_t got = source->readBlock(reinterpret_cast<char*>(block.data()), block.size());
+      if (got == 0) break;
+      plain.add(block.data(), got);
+      sealer.write(std::string_view(reinterpret_cast<const char*>(block.data()), got));
+    }
+    source->close();
+    sealer.finish();
+    digest = plain.finish();
+    return true;
+  });
+  checkSealed(choice, files.sealed, passphrase.view(), digest);
+  deleteFile(choice, files.plain);
+}
+
+void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
+  const DataFiles files = dataFiles(command.dataPath);
+  refuseExisting(choice.os(), files.plain, "seal or move it first");
+  std::unique_ptr<InputFile> file = InputFile::open(choice, files.sealed, Locking::kForWriting);
+  const SealHeader header = SealedFileReader(*file).header();
+  file->close();
+  const SecretBytes passphrase = askPassphrase(prompt, false);
+  const SealKey key = unlockHeader(header, passphrase.view());
+  rewriteFile(choice, files.plain, [&](Rewrite& rewrite) {
+    const std::unique_ptr<InputFile> source = InputFile::open(choice, files.sealed);
+    SealedFileReader reader(*source);
+    if (reader.header().text != header.text)
+      throw CommandFailure{files.sealed + " changed meanwhile"};
+    reader.readPayload(key, [&rewrite](const unsigned char* bytes, size_t size) {
+      rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    });
+    source->close();
+    return true;
+  });
+  deleteFile(choice, files.sealed);
+}
+
+}  // namespace
+
+std::optional<std::string> CommandLineFailures::meet(const DeviceError& error, std::string_view) {
+  if (error.code == kFileInUse) {
+    throw CommandFailure{error.target + " is in use by another TALVERON"};
+  }
+  throw CommandFailure{error.target + ": " + failureReason(error)};
+}
+
+void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+  // The plain cards and the passphrase are in this process: never in a core file.
+  prctl(PR_SET_DUMPABLE, 0);
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  CommandLineFailures failures;
+  Recovery recovery(failures);
+  MenuChoice choice(os, recovery);
+  try {
+    if (command.seal) {
+      seal(command, choice, prompt);
+    } else {
+      unseal(command, choice, prompt);
+    }
+  } catch (const SealError& error) {
+    throw CommandFailure{dataFiles(command.dataPath).sealed + ": " + error.message};
+  }
+}
+
+int sealCommandStatus(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+  try {
+    runSealCommand(command, os, prompt);
+    return 0;
+  } catch (const CommandFailure& failure) {
+    std::fprintf(stderr, "talveron: %s\n", failure.line.c_str());
+    return 1;
+  }
+}
+
+}  // namespace talveron

@@ -1,0 +1,154 @@
+// The seal and unseal commands on a scratch data directory: the round trip, the refusals, and
+// the fault matrix (every call failing once, and for ever): afterwards the directory holds the
+// old files or the new ones, never a torn MDX.AGE and never a stray plain file.
+#include "shell/seal_commands.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "seal/sealed_bytes.h"
+#include "tests/support/faulty_os.h"
+
+namespace talveron {
+namespace {
+
+constexpr std::string_view kCards =
+    "\"Big Bank\",\"4000 1111\",\"1/29\",\"Jo\",\"\",\"\",500,0\r\n"
+    "\"Small Bank\",\"5000 2222\",\"2/30\",\"Jo\",\"\",\"\",200,0\r\n";
+
+class ScriptedPrompt : public PassphrasePrompt {
+ public:
+  explicit ScriptedPrompt(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
+  SecretBytes ask(std::string_view) override {
+    if (lines_.empty()) throw PromptClosed{};
+    SecretBytes line(lines_.front().data(), lines_.front().size());
+    lines_.pop_front();
+    return line;
+  }
+
+ private:
+  std::deque<std::string> lines_;
+};
+
+class SealCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talveron-seal-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = std::string(pattern) + "/";
+  }
+  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+
+  std::string file(const char* name) const { return directory_ + name; }
+  std::string read(const char* name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  void write(const char* name, std::string_view bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  // The names in the data directory, sorted.
+  std::string listing() const {
+    std::vector<std::string> names;
+    Os().listDirectory(directory_, &names);
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names) joined += name + " ";
+    return joined;
+  }
+  // Runs a command; its failure's line, or "" when it went through.
+  std::string run(bool seal, Os& os, std::vector<std::string> passphrases) {
+    ScriptedPrompt prompt(std::move(passphrases));
+    try {
+      runSealCommand({seal, directory_, 1}, os, prompt);
+      return "";
+    } catch (const CommandFailure& failure) {
+      EXPECT_FALSE(failure.line.empty());
+      EXPECT_EQ(failure.line.find('\n'), std::string::npos);
+      return failure.line;
+    }
+  }
+
+  std::string directory_;
+};
+
+TEST_F(SealCommands, SealThenUnsealGivesTheSameBytes) {
+  write("MDX.DAT", kCards);
+  Os os;
+  ASSERT_EQ(run(true, os, {"pass", "pass"}), "");
+  EXPECT_EQ(listing(), "MDX.AGE ");
+  EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
+  ASSERT_EQ(run(false, os, {"pass"}), "");
+  EXPECT_EQ(listing(), "MDX.DAT ");
+  EXPECT_EQ(read("MDX.DAT"), kCards);
+}
+
+TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
+  Os os;
+  write("MDX.DAT", kCards);
+  EXPECT_EQ(run(true, os, {"one", "two"}), "the passphrases differ");
+  EXPECT_EQ(run(true, os, {"", ""}), "an empty passphrase seals nothing");
+  EXPECT_NE(run(true, os, {}).find("/dev/tty"), std::string::npos);
+  EXPECT_NE(run(false, os, {"pass"}).find("MDX.DAT already exists"), std::string::npos);
+  EXPECT_EQ(listing(), "MDX.DAT ");
+  ASSERT_EQ(run(true, os, {"pass", "pass"}), "");
+  write("MDX.DAT", "new");
+  EXPECT_NE(run(true, os, {"pass", "pass"}).find("MDX.AGE already exists"), std::string::npos);
+  unlink(file("MDX.DAT").c_str());
+  EXPECT_NE(run(false, os, {"wrong"}).find("wrong passphrase"), std::string::npos);
+  EXPECT_EQ(listing(), "MDX.AGE ");
+  write("MDX.AGE", "not sealed\n");
+  EXPECT_NE(run(false, os, {"pass"}).find("not a sealed card file"), std::string::npos);
+  EXPECT_EQ(listing(), "MDX.AGE ");
+}
+
+TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
+  Clock clock;
+  for (const bool seal : {true, false}) {
+    for (const bool forever : {false, true}) {
+      for (int index = 0;; ++index) {
+        SCOPED_TRACE(std::string(seal ? "seal" : "unseal") + (forever ? " for ever" : " once") +
+                     ", call " + std::to_string(index));
+        std::system(("rm -f '" + directory_ + "'*").c_str());
+        if (seal) {
+          write("MDX.DAT", kCards);
+        } else {
+          write("MDX.AGE", sealBytes(newSealKey("pass", 1), kCards));
+        }
+        const std::string before = listing();
+        testing::FaultyOs os(clock);
+        os.failAt(index, EIO, forever);
+        const std::string failure =
+            run(seal, os,
+                seal ? std::vector<std::string>{"pass", "pass"} : std::vector<std::string>{"pass"});
+        const std::string after = listing();
+        if (failure.empty()) {
+          EXPECT_EQ(after, seal ? "MDX.AGE " : "MDX.DAT ");
+        } else {
+          // Failed after the new file was in place, the old one may still be there too.
+          EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;
+        }
+        if (after.find("MDX.AGE") != std::string::npos) {
+          EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
+        }
+        if (after.find("MDX.DAT") != std::string::npos) {
+          EXPECT_EQ(read("MDX.DAT"), kCards);
+        }
+        if (os.failures() == 0) break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talveron
