@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -77,10 +78,11 @@ int Os::callUnlink(const std::string& path) {
   return ::unlink(path.c_str());
 }
 
-int Os::clearNonBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0) return -1;
-  return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+int Os::callWaitWritable(int fd, int timeoutMs) {
+  struct pollfd wait {
+    fd, POLLOUT, 0
+  };
+  return ::poll(&wait, 1, timeoutMs);
 }
 uid_t Os::effectiveUser() {
   return ::geteuid();

@@ -8,25 +8,43 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace talveron {
 
-// A call that a signal interrupted (EINTR) is made again: an interruption is no failure of the
-// file or the device.
-template <class Call>
-auto again(Call&& call) -> decltype(call()) {
-  for (;;) {
-    const auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
-
 class Os {
  public:
   virtual ~Os() = default;
+
+  // Told of every interrupted call before it is made again; the program ends itself from here
+  // when the signal was one that ends it (so a wait on a device never outlasts Ctrl+C).
+  void onInterruption(std::function<void()> check) { onInterruption_ = std::move(check); }
+
+  // A call that a signal interrupted (EINTR) is made again: an interruption is no failure of the
+  // file or the device.
+  template <class Call>
+  auto again(Call&& call) -> decltype(call()) {
+    for (;;) {
+      const auto result = call();
+      if (result >= 0 || errno != EINTR) return result;
+      if (onInterruption_) onInterruption_();
+    }
+  }
+
+  // Waits until a descriptor opened with O_NONBLOCK (a device) takes more bytes; -1 with errno
+  // set on failure. The wait looks for a signal that ends the program a few times a second, so a
+  // signal that came just before it is not missed.
+  int waitWritable(int fd) {
+    for (;;) {
+      if (onInterruption_) onInterruption_();
+      const int ready = callWaitWritable(fd, kDeviceWaitMs);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) return ready;
+    }
+  }
+  static constexpr int kDeviceWaitMs = 200;
   int open(const std::string& path, int flags, mode_t mode) {
     return again([&] { return callOpen(path, flags, mode); });
   }
@@ -82,8 +100,6 @@ class Os {
     const int result = callClose(fd);
     return result < 0 && errno == EINTR ? 0 : result;
   }
-  // Makes writes on a descriptor opened with O_NONBLOCK wait again (a device, once it is open).
-  virtual int clearNonBlocking(int fd);
   // The user the program runs as, whose files it may trust.
   virtual uid_t effectiveUser();
   // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.
@@ -128,6 +144,10 @@ class Os {
   virtual int callUnlink(const std::string& path);
   virtual int callClose(int fd);
   virtual int callListDirectory(const std::string& directory, std::vector<std::string>* names);
+  virtual int callWaitWritable(int fd, int timeoutMs);
+
+ private:
+  std::function<void()> onInterruption_;
 };
 
 }  // namespace talveron

@@ -16,16 +16,11 @@ namespace {
   throw systemFailure(DeviceKind::kPrinter, operation, target, error);
 }
 
-// A device is opened without waiting (a serial line could wait for its carrier for ever), then
-// written with waiting writes.
+// A device is opened and written without blocking (a serial line could wait for its carrier for
+// ever): a write that finds it busy waits in poll(), which a signal that ends the program ends.
 int openDevice(Os& os, const std::string& target) {
   const int fd = os.open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
   if (fd < 0) failPrinter("open", target);
-  if (os.clearNonBlocking(fd) < 0) {
-    const int error = errno;
-    os.close(fd);
-    failPrinter("open", target, error);
-  }
   return fd;
 }
 
@@ -95,6 +90,7 @@ void PrinterChannel::send() {
   recovery_.run([&] {
     while (sent < pending_.size()) {
       const ssize_t n = os_.write(fd_, pending_.data() + sent, pending_.size() - sent);
+      if (n < 0 && errno == EAGAIN && os_.waitWritable(fd_) >= 0) continue;
       if (n < 0) failPrinter("write", target_);
       sent += static_cast<size_t>(n);
     }

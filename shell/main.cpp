@@ -45,6 +45,10 @@ int main(int argc, char** argv) {
   try {
     NcursesTerminal terminal;
     Os os;
+    // A termination signal ends a wait on a device (a busy printer) as it ends a wait for a key.
+    os.onInterruption([] {
+      if (const int pending = pendingTerminationSignal()) throw TerminationRequest{pending};
+    });
     Clock clock;
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);

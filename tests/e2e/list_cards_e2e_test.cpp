@@ -1,5 +1,11 @@
 // Menu choice 1 on the real program: the list on the screen, and the printed report on a printer
 // mapped to a file and on one mapped to a command.
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include "tests/e2e/e2e_support.h"
 
 namespace talveron::e2e {
@@ -66,6 +72,34 @@ TEST_F(ListCardsE2e, OnTheScreenOnAFileAndThroughACommand) {
 
   session.type("8");
   EXPECT_EQ(session.waitForExit(), 0);
+}
+
+// A printer that takes nothing (a terminal device whose output is stopped, as by XOFF): the
+// program waits on it, and a termination signal still ends that wait.
+TEST_F(ListCardsE2e, ASignalEndsAWaitOnAPrinterThatTakesNothing) {
+  writeFile("MDX.DAT", kCards);
+  int master = -1;
+  int slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(tcflow(slave, TCOOFF), 0);
+  TmuxSession session(dir(), {{"TALVERON_LPT1", name}});
+  reachMenu(session);
+  session.type("1");
+  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
+  session.type("p");
+  ASSERT_TRUE(session.waitForText("Use Printer Number [ 1 - 3 ]:", 12)) << session.picture();
+  enter(session, "1");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("Turn on printer and press ENTER", 12)) << session.picture();
+  session.press("Enter");
+  // Whether the signal comes before the printout meets the stopped device or while it waits
+  // there, the program ends.
+  session.signal(SIGTERM);
+  EXPECT_EQ(session.waitForExit(), 128 + SIGTERM) << session.picture();
+  ::close(slave);
+  ::close(master);
 }
 
 }  // namespace
