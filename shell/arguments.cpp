@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "io/control_bytes.h"
+
 namespace talveron {
 namespace {
 
@@ -45,7 +47,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   std::string problem = "too many arguments";
   for (const std::string_view argument : arguments) {
     if (argument != "--help" && argument != "--version") {
-      problem = "unknown argument '" + std::string(argument) + "'";
+      problem = "unknown argument '" + escapeControlBytes(argument) + "'";
       break;
     }
   }

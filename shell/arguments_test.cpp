@@ -47,6 +47,9 @@ TEST(CommandLine, AnythingElseIsOneUsageLineAndStatus2) {
        "talveron: unknown argument '--Version'; usage: talveron [--help | --version]\n"},
       {{""}, "talveron: unknown argument ''; usage: talveron [--help | --version]\n"},
       {{"A:"}, "talveron: unknown argument 'A:'; usage: talveron [--help | --version]\n"},
+      // An argument's control bytes are shown, not sent to the terminal.
+      {{"\x1b]0;x\x07\n"},
+       "talveron: unknown argument '\\e]0;x\\x07\\n'; usage: talveron [--help | --version]\n"},
       {{"--help", "x"}, "talveron: unknown argument 'x'; usage: talveron [--help | --version]\n"},
       {{"--version", "--help"},
        "talveron: too many arguments; usage: talveron [--help | --version]\n"},
