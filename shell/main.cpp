@@ -11,6 +11,7 @@
 
 #include "cardfile/app.h"
 #include "io/control_bytes.h"
+#include "io/core_dumps.h"
 #include "io/os.h"
 #include "screen/kit.h"
 #include "screen/program_exit.h"
@@ -38,6 +39,7 @@ void printError(std::string_view text) {
 
 int main(int argc, char** argv) {
   using namespace talveron;
+  disableCoreDumps();
   const CommandLine line = readCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
   if (!line.runs) {
     std::fputs(line.output.c_str(), stdout);
