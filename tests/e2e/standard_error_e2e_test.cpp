@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/e2e_support.h"
@@ -61,10 +62,16 @@ TEST_F(StandardErrorE2e, AnArgumentAndATermValueShowTheirEscapes) {
   for (const auto& c : cases) {
     const std::string run = "cd '" + dir().string() + "' && " + c.command + " >.out 2>.err";
     ASSERT_NE(std::system(run.c_str()), -1);
-    // script copies the program's standard error to its own standard output.
-    const std::string err = readFile(".err") + readFile(".out");
-    EXPECT_EQ(err.find('\x1b'), std::string::npos) << err;
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    // script copies the program's standard error to its own standard output. Only the
+    // program's own lines count: a sanitizer build adds its coloured report of the terminal
+    // library's leaks.
+    std::istringstream err(readFile(".err") + readFile(".out"));
+    std::string own;
+    for (std::string line; std::getline(err, line);) {
+      if (line.rfind("talveron:", 0) == 0) own += line + "\n";
+    }
+    EXPECT_EQ(own.find('\x1b'), std::string::npos) << own;
+    EXPECT_NE(own.find(c.says), std::string::npos) << own;
   }
 }
 
