@@ -82,9 +82,10 @@ fuzz:
 bench: tests
 	bench/run-all $(BUILD)
 
-# The program and its manual page under $(DESTDIR)$(PREFIX); uninstall removes exactly those.
+# The program, stripped, and its manual page under $(DESTDIR)$(PREFIX); uninstall removes exactly
+# those.
 install: program
-	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)' --strip
 uninstall:
 	rm -f '$(DESTDIR)$(PREFIX)/bin/talveron' '$(DESTDIR)$(PREFIX)/share/man/man1/talveron.1'
 

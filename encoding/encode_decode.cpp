@@ -17,18 +17,13 @@
 namespace talveron {
 namespace {
 
-enum class PasswordEntry {
-  kTextValue,  // the text rules of a typed value: leading blanks skipped, quotes removed
-  kWholeLine,  // the line as typed, blanks, quotes and commas included
-};
-
 // What one direction reads, writes, shows and checks.
 struct Direction {
   std::string_view source;
   std::string_view target;
   std::string_view progressTitle;
   std::string_view closingMessage;
-  PasswordEntry password;
+  EntryRules password;  // encoding takes a typed value, decoding the whole line
   ByteShift (*shiftFor)(uint8_t p);
   bool refusesByte255;  // a data byte 255 encodes like 0 and would not come back
   bool checksResult;    // a wrong password gives bytes that are not a data file
@@ -39,7 +34,7 @@ constexpr Direction kEncode{
     .target = "MDX.ENC",
     .progressTitle = "*** Encoding ***",
     .closingMessage = "File has been ENCODED. Delete original file Y/N: ",
-    .password = PasswordEntry::kTextValue,
+    .password = EntryRules::kTextValue,
     .shiftFor = encodeShift,
     .refusesByte255 = true,
     .checksResult = false,
@@ -49,7 +44,7 @@ constexpr Direction kDecode{
     .target = "MDX.DAT",
     .progressTitle = "*** Decoding ***",
     .closingMessage = "File has been DECODED. Delete Encoded file Y/N: ",
-    .password = PasswordEntry::kWholeLine,
+    .password = EntryRules::kWholeLine,
     .shiftFor = decodeShift,
     .refusesByte255 = false,
     .checksResult = true,
@@ -84,22 +79,24 @@ bool isYes(Key key) {
   return key.isOneOf("Yy");
 }
 
-// The password screen, until a password that is not empty is typed.
-std::string askPassword(Kit& kit, const Direction& direction) {
+// The password screen, until a password that is not empty is typed; the shift is all that is
+// kept of it, and the password is wiped as soon as the shift is taken.
+ByteShift askPassword(Kit& kit, const Direction& direction) {
+  SecretText password;
   for (;;) {
     kit.clearScreen();
     kit.use(Role::kNormal);
     kit.use(Role::kFrame);
     drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
-    constexpr std::string_view kPrompt = "Enter password: ";
-    std::string password = direction.password == PasswordEntry::kTextValue
-                               ? kit.readText(kPrompt, false, Echo::kMasked)
-                               : kit.readLine(kPrompt, Echo::kMasked);
-    if (!password.empty()) return password;
+    kit.readSecret("Enter password: ", direction.password, password);
+    if (!password.empty()) break;
     kit.beep();
     kit.use(Role::kNormal);
   }
+  const ByteShift shift = direction.shiftFor(static_cast<uint8_t>(password.view()[0]));
+  password.wipe();
+  return shift;
 }
 
 // The title and the time of day while the file is streamed. It is drawn with the first block
@@ -169,7 +166,7 @@ bool replaceAnyway(Kit& kit) {
 
 void transformDataFile(App& app, const Direction& direction) {
   Kit& kit = app.kit;
-  const std::string password = askPassword(kit, direction);
+  const ByteShift shift = askPassword(kit, direction);
   kit.use(Role::kNormal);
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
 
@@ -178,7 +175,6 @@ void transformDataFile(App& app, const Direction& direction) {
   // replaces it.
   app.choice().runOnFile(dataFilePath(app),
                          [&](const std::string& name) { app.choice().lockFor(name); });
-  const ByteShift shift = direction.shiftFor(static_cast<uint8_t>(password[0]));
   Streamed streamed = Streamed::kWhole;
   std::optional<bool> replace;  // the answer about a result that is no card file, once asked
   // The target is written again from the source whenever writing it fails.

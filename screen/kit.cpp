@@ -114,15 +114,15 @@ void Kit::showEntry(int& startRow, int startColumn, const std::string& shown, si
 }
 
 std::string Kit::editLine(Echo echo, std::string_view refused) {
-  return *editEntry(echo, refused, false);
-}
-
-std::optional<std::string> Kit::editEntry(Echo echo, std::string_view refused,
-                                          bool escapeGoesBack) {
-  int startRow = screen_.row();
-  const int startColumn = screen_.column();
   LineEditor editor;
   editor.refuse(refused);
+  editEntry(editor, echo, false);
+  return editor.text();
+}
+
+bool Kit::editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack) {
+  int startRow = screen_.row();
+  const int startColumn = screen_.column();
   size_t shownLength = 0;
   cursorVisible_ = true;
   showEntry(startRow, startColumn, "", 0, 0);
@@ -130,7 +130,7 @@ std::optional<std::string> Kit::editEntry(Echo echo, std::string_view refused,
     const Key key = waitKey();
     if (escapeGoesBack && key == keys::kEscape && editor.text().empty()) {
       cursorVisible_ = false;
-      return std::nullopt;
+      return false;
     }
     const LineEditor::Outcome outcome = editor.apply(key);
     if (outcome == LineEditor::Outcome::kEnter) break;
@@ -154,7 +154,7 @@ std::optional<std::string> Kit::editEntry(Echo echo, std::string_view refused,
   }
   screen_.lineEnd();
   cursorVisible_ = false;
-  return editor.text();
+  return true;
 }
 
 std::string Kit::readLine(std::string_view prompt, Echo echo) {
@@ -182,10 +182,27 @@ std::optional<std::string> Kit::readReply(std::string_view prompt, bool question
   for (;;) {
     writeUnfitted(screen_, prompt);
     if (questionMark) writeUnfitted(screen_, "? ");
-    const std::optional<std::string> typed = editEntry(Echo::kPlain, {}, true);
-    if (!typed) return std::nullopt;
-    std::optional<std::string> value = parseTextEntry(*typed);
+    LineEditor editor;
+    if (!editEntry(editor, Echo::kPlain, true)) return std::nullopt;
+    std::optional<std::string> value = parseTextEntry(editor.text());
     if (value) return value;
+    screen_.lineEnd();
+    writeLine("Redo from start");
+  }
+}
+
+void Kit::readSecret(std::string_view prompt, EntryRules rules, SecretText& secret) {
+  for (;;) {
+    writeUnfitted(screen_, prompt);
+    LineEditor editor;
+    editEntry(editor, Echo::kMasked, false);
+    const std::optional<std::string_view> value = rules == EntryRules::kTextValue
+                                                      ? textEntryValue(editor.text())
+                                                      : std::string_view(editor.text());
+    if (value) {
+      secret.assign(*value);
+      return;
+    }
     screen_.lineEnd();
     writeLine("Redo from start");
   }

@@ -14,6 +14,7 @@
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 #include "screen/screen_model.h"
+#include "screen/secret_text.h"
 #include "screen/terminal.h"
 
 namespace talveron {
@@ -28,6 +29,12 @@ inline constexpr uint8_t kSide = 186;
 
 // How a typed entry is echoed: as typed, or as one "*" per character (passwords).
 enum class Echo { kPlain, kMasked };
+
+// How a typed entry becomes its value.
+enum class EntryRules {
+  kTextValue,  // the text rules of readText: leading blanks skipped, quotes removed
+  kWholeLine,  // the line as typed, blanks, quotes and commas included
+};
 
 class Kit {
  public:
@@ -69,6 +76,9 @@ class Kit {
   std::string readText(std::string_view prompt, bool questionMark = false,
                        Echo echo = Echo::kPlain);
   float readNumber(std::string_view prompt, bool questionMark = false);
+  // A password, typed into a masked entry and kept only in `secret`: the entry's own buffer is
+  // wiped when it ends and no other copy is made.
+  void readSecret(std::string_view prompt, EntryRules rules, SecretText& secret);
   // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
@@ -91,8 +101,9 @@ class Kit {
   // Reads the edited line after the prompt has been written; the cursor ends on column 1 of the
   // row below the entry.
   std::string editLine(Echo echo, std::string_view refused = {});
-  // The same; with `escapeGoesBack`, ESCAPE on an empty entry gives nothing.
-  std::optional<std::string> editEntry(Echo echo, std::string_view refused, bool escapeGoesBack);
+  // The same into the editor's line; with `escapeGoesBack`, ESCAPE on an empty entry ends it
+  // with false and the cursor where the entry began.
+  bool editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
   void checkSignal();

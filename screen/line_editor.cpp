@@ -1,11 +1,21 @@
 #include "screen/line_editor.h"
 
+#include <string.h>  // explicit_bzero
+
 #include "screen/keys.h"
 
 namespace talveron {
 
 bool LineEditor::isWordCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+void LineEditor::wipe() {
+  text_.resize(text_.capacity());
+  explicit_bzero(text_.data(), text_.size());
+  text_.clear();
+  position_ = 0;
+  inserting_ = false;
 }
 
 LineEditor::Outcome LineEditor::apply(Key key) {

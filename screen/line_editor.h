@@ -14,6 +14,13 @@ class LineEditor {
  public:
   static constexpr size_t kMaxLength = 255;
 
+  // The buffer holds the longest line from the start, so typing never moves the text and leaves
+  // no copy of it behind; it is wiped when the editor ends, since the line may be a password.
+  LineEditor() { text_.reserve(kMaxLength); }
+  LineEditor(const LineEditor&) = default;
+  LineEditor& operator=(const LineEditor&) = default;
+  ~LineEditor() { wipe(); }
+
   enum class Outcome {
     kEdited,  // the key was taken (the line or the position may have changed)
     kBell,    // the key was refused; sound the bell
@@ -30,6 +37,10 @@ class LineEditor {
   const std::string& text() const { return text_; }
   size_t position() const { return position_; }
   bool inserting() const { return inserting_; }
+
+  // Overwrites the whole buffer with zeros, past the end of the line too (characters erased from
+  // the line stay there), and empties the line.
+  void wipe();
 
  private:
   Outcome applyScan(uint8_t scan);

@@ -110,5 +110,23 @@ TEST(LineEditor, HoldsAtMost255Characters) {
   EXPECT_EQ(editor.text(), "y" + std::string(254, 'x'));
 }
 
+// The line may be a password: typing it never moves it to a new buffer, which would leave the
+// old one behind unwiped.
+TEST(LineEditor, TheLineStaysInOneBufferUpToTheLimit) {
+  LineEditor editor;
+  const char* const buffer = editor.text().data();
+  editor.apply(Key::character('\t'));
+  editor.apply(scan(keys::kInsert));
+  for (int i = 0; i < 300; ++i) editor.apply(Key::character('x'));
+  editor.apply(scan(keys::kHome));
+  editor.apply(Key::character('\t'));
+  EXPECT_EQ(editor.text().size(), LineEditor::kMaxLength);
+  EXPECT_EQ(editor.text().data(), buffer);
+  editor.wipe();
+  EXPECT_EQ(editor.text(), "");
+  EXPECT_EQ(editor.position(), 0u);
+  EXPECT_EQ(editor.text().data(), buffer);
+}
+
 }  // namespace
 }  // namespace talveron

@@ -109,19 +109,25 @@ NumberEntry parseNumberEntry(std::string_view line) {
   return {ValueVerdict::kAccepted, number.value};
 }
 
-std::optional<std::string> parseTextEntry(std::string_view line) {
+std::optional<std::string_view> textEntryValue(std::string_view line) {
   const size_t first = skipBlanks(line, 0);
   if (first < line.size() && line[first] == '"') {
     const size_t close = line.find('"', first + 1);
-    if (close == std::string_view::npos) return std::string(line.substr(first + 1));
+    if (close == std::string_view::npos) return line.substr(first + 1);
     if (!onlySpacesFrom(line, close + 1)) return std::nullopt;
-    return std::string(line.substr(first + 1, close - first - 1));
+    return line.substr(first + 1, close - first - 1);
   }
   const size_t comma = line.find(',', first);
   if (comma != std::string_view::npos) return std::nullopt;
   std::string_view value = line.substr(first);
   while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  return std::string(value);
+  return value;
+}
+
+std::optional<std::string> parseTextEntry(std::string_view line) {
+  const std::optional<std::string_view> value = textEntryValue(line);
+  if (!value) return std::nullopt;
+  return std::string(*value);
 }
 
 }  // namespace talveron

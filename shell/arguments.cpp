@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "io/control_bytes.h"
+
 namespace talveron {
 namespace {
 
@@ -57,7 +59,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   const bool command = arguments[0] == "seal" || arguments[0] == "unseal";
   for (const std::string_view argument : arguments) {
     if (!command && argument != "--help" && argument != "--version") {
-      problem = "unknown argument '" + std::string(argument) + "'";
+      problem = "unknown argument '" + escapeControlBytes(argument) + "'";
       break;
     }
   }

@@ -75,6 +75,10 @@ TEST(CommandLine, AnythingElseIsOneUsageLineAndStatus2) {
       {{"--help", "x"},
        "talveron: unknown argument 'x'; usage: talveron [--help | --version | seal [PATH] | unseal "
        "[PATH]]\n"},
+      // An argument's control bytes are shown, not sent to the terminal.
+      {{"\x1b]0;x\x07\n"},
+       "talveron: unknown argument '\\e]0;x\\x07\\n'; usage: talveron [--help | --version | seal "
+       "[PATH] | unseal [PATH]]\n"},
       {{"--version", "--help"},
        "talveron: too many arguments; usage: talveron [--help | --version | seal [PATH] | unseal "
        "[PATH]]\n"},

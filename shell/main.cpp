@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cardfile/app.h"
+#include "io/control_bytes.h"
+#include "io/core_dumps.h"
 #include "io/os.h"
 #include "screen/kit.h"
 #include "screen/program_exit.h"
@@ -20,12 +22,29 @@
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 
+namespace {
+
+// Standard error shows no control byte raw, whatever text reaches it: each line is escaped and
+// its line end kept.
+void printError(std::string_view text) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::fputs(talveron::escapeControlBytes(text.substr(0, end)).c_str(), stderr);
+    if (end == std::string_view::npos) break;
+    std::fputc('\n', stderr);
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace talveron;
+  disableCoreDumps();
   const CommandLine line = readCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
   if (!line.runs) {
     std::fputs(line.output.c_str(), stdout);
-    std::fputs(line.error.c_str(), stderr);
+    printError(line.error);
     // A text that could not be written (standard output on a full disk) is a failure.
     return std::fflush(stdout) == 0 ? line.status : 1;
   }
@@ -66,7 +85,7 @@ int main(int argc, char** argv) {
     report = fatal.report;
     status = 1;
   }
-  if (!report.empty()) std::fprintf(stderr, "%s\n", report.c_str());
+  if (!report.empty()) printError(report + "\n");
   if (signal != 0) {
     std::signal(signal, SIG_DFL);
     std::raise(signal);

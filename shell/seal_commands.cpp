@@ -1,7 +1,5 @@
 #include "shell/seal_commands.h"
 
-#include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -123,10 +121,6 @@ std::optional<std::string> CommandLineFailures::meet(const DeviceError& error, s
 }
 
 void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
-  // The plain cards and the passphrase are in this process: never in a core file.
-  prctl(PR_SET_DUMPABLE, 0);
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
   CommandLineFailures failures;
   Recovery recovery(failures);
   MenuChoice choice(os, recovery);
