@@ -1,6 +1,6 @@
 #include "cardfile/card_file.h"
 
-#include <optional>
+#include <vector>
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
@@ -39,12 +39,9 @@ void openCardFile(App& app, CardFileMode mode) {
                             app.os, app.recovery, path,
                             mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
       break;
-    case CardFileMode::kAppend: {
-      AppendFile& file =
-          app.channels.open(Channels::kDataFile, AppendFile::open(app.os, app.recovery, path));
-      file.setLeadIn(lastCardCompletion(InputFile::open(app.os, app.recovery, file.path())));
+    case CardFileMode::kAppend:
+      app.channels.open(Channels::kDataFile, openForAdding(app.os, app.recovery, path));
       break;
-    }
   }
 }
 
@@ -92,19 +89,31 @@ void closeAllChannels(App& app) {
   app.channels.closeAll();
 }
 
+std::unique_ptr<AppendFile> openForAdding(Os& os, Recovery& recovery, const std::string& path) {
+  std::unique_ptr<AppendFile> file = AppendFile::open(os, recovery, path);
+  file->setLeadIn(lastCardCompletion(InputFile::open(os, recovery, file->path())));
+  return file;
+}
+
+void appendCards(Os& os, Recovery& recovery, const std::string& path,
+                 std::span<const CardRecord> cards,
+                 const std::function<void(const std::string& file)>& whileLocked) {
+  const std::unique_ptr<AppendFile> file = openForAdding(os, recovery, path);
+  if (whileLocked) whileLocked(file->path());
+  for (const CardRecord& card : cards) file->write(cardLine(card));
+  file->close();
+}
+
 void appendNewCards(App& app) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
   // Going back at a failure now would lose what was typed: the user is asked first.
   const bool typed = !isEndMarker(app.cards[1].name);
-  const std::optional<Recovery::Stake> stake =
-      typed ? std::optional<Recovery::Stake>(std::in_place, app.recovery, "the cards typed")
-            : std::nullopt;
-  openCardFile(app, CardFileMode::kAppend);
-  for (int slot = 1; slot <= kMaxCards; ++slot) {
-    if (isEndMarker(app.cards[slot].name)) break;
-    writeCard(app, app.cards[slot]);
+  const Recovery::Stake stake(app.recovery, typed ? "the cards typed" : "");
+  std::vector<CardRecord> cards;
+  for (int slot = 1; slot <= kMaxCards && !isEndMarker(app.cards[slot].name); ++slot) {
+    cards.push_back(app.cards[slot]);
   }
-  closeAllChannels(app);
+  appendCards(app.os, app.recovery, dataFilePath(app), cards);
 }
 
 }  // namespace talveron

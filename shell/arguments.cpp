@@ -9,6 +9,7 @@ constexpr std::string_view kUsage = "usage: talveron [--help | --version]";
 
 constexpr std::string_view kHelp =
     "Usage: talveron [--help | --version]\n"
+    "       talveron COMMAND [OPTION...]\n"
     "\n"
     "TALVERON keeps a list of credit cards in the data file MDX.DAT, prints card\n"
     "reports and lost-card letters, and dials the card issuers through a modem.\n"
@@ -19,6 +20,23 @@ constexpr std::string_view kHelp =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "\n"
+    "Commands, for scripts and other programs; each reads the whole data file of\n"
+    "--data PATH (typed as at the start; default the current directory):\n"
+    "  find TEXT [--mask]       cards whose name holds TEXT, in any case; --mask\n"
+    "                           shows only the last four characters of accounts\n"
+    "  expiring [--within DAYS] cards expired, expiring within DAYS (60) or of\n"
+    "                           unknown expiry; status 3 when any is listed\n"
+    "  export --format csv|keepass-xml|bitwarden-json\n"
+    "                           every card on the standard output\n"
+    "  import --format csv|bitwarden-json FILE\n"
+    "                           adds the cards of FILE, all of them or none\n"
+    "\n"
+    "Examples:\n"
+    "  talveron find bank --mask --data ~/cards\n"
+    "  talveron expiring --within 30\n"
+    "  talveron export --format csv > cards.csv\n"
+    "  talveron import --format csv cards.csv --data 'C:\\CARDS\\'\n"
     "\n"
     "See talveron(1).\n";
 
