@@ -47,6 +47,9 @@ bool isCompanionCommand(std::string_view word) {
 }
 
 ParsedOptions readCommandOptions(std::span<const std::string_view> arguments) {
+  if (arguments.empty() || ruleFor(arguments[0]) == nullptr) {
+    return {std::nullopt, "no such command"};
+  }
   const CommandRule& rule = *ruleFor(arguments[0]);
   CommandOptions options;
   options.command = std::string(rule.name);
