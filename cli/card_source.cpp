@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "cardfile/card_reader.h"
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
 #include "io/data_path.h"
@@ -39,14 +38,20 @@ void refuseSealedCardFile(Os& os, std::string_view dataPath) {
   }
 }
 
+WholeCardFile::WholeCardFile(Os& os, Recovery& recovery, const std::string& path)
+    : reader_(InputFile::open(os, recovery, path)) {}
+
+bool WholeCardFile::next(CardRecord& card) {
+  if (reader_.atEnd()) return false;
+  reader_.readCard(card);
+  return true;
+}
+
 void forEveryCard(Os& os, Recovery& recovery, const std::string& path,
                   const std::function<void(const CardRecord&)>& each) {
-  CardReader reader(InputFile::open(os, recovery, path));
+  WholeCardFile file(os, recovery, path);
   CardRecord card;
-  while (!reader.atEnd()) {
-    reader.readCard(card);
-    each(card);
-  }
+  while (file.next(card)) each(card);
 }
 
 }  // namespace talveron

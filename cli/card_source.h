@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "cardfile/card_reader.h"
 #include "cardfile/card_record.h"
 #include "io/os.h"
 #include "io/recovery.h"
@@ -21,7 +22,19 @@ std::string cardDirectoryFile(Os& os, std::string_view dataPath, std::string_vie
 // it cannot be opened from the command line yet.
 void refuseSealedCardFile(Os& os, std::string_view dataPath);
 
-// Reads the whole data file, in file order, however many cards it holds.
+// The whole data file, card after card, however many it holds; opened at once, so a file that
+// cannot be read fails before anything is written.
+class WholeCardFile {
+ public:
+  WholeCardFile(Os& os, Recovery& recovery, const std::string& path);
+  // The next card in file order; false after the last one.
+  bool next(CardRecord& card);
+
+ private:
+  CardReader reader_;
+};
+
+// Every card of the whole data file, in file order.
 void forEveryCard(Os& os, Recovery& recovery, const std::string& path,
                   const std::function<void(const CardRecord&)>& each);
 

@@ -89,10 +89,10 @@ int expiring(const Command& command) {
 }
 
 int exportCards(const Command& command) {
+  WholeCardFile file(command.os, command.recovery, command.dataFile());
   const std::unique_ptr<CardExport> exported =
       startExport(*exportFormatNamed(command.options.format), command.out, command.today);
-  forEveryCard(command.os, command.recovery, command.dataFile(),
-               [&](const CardRecord& card) { exported->card(card); });
+  for (CardRecord card; file.next(card);) exported->card(card);
   exported->finish();
   return 0;
 }
