@@ -46,6 +46,46 @@ bool isCompanionCommand(std::string_view word) {
   return ruleFor(word) != nullptr;
 }
 
+namespace {
+
+// Takes the value of an option that has one; a usage problem, or "".
+std::string takeValue(CommandOptions& options, std::string_view name, std::string_view value) {
+  if (name == "--data") {
+    options.dataPath = std::string(value);
+  } else if (name == "--format") {
+    options.format = std::string(value);
+  } else {
+    int days = -1;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
+    if (error != std::errc() || end != value.data() + value.size() || days < 0) {
+      return "--within needs a number of days, not '" + std::string(value) + "'";
+    }
+    options.withinDays = days;
+  }
+  return "";
+}
+
+// What is wrong with the whole command line once every argument is taken, or "".
+std::string checkComplete(const CommandRule& rule, const CommandOptions& options) {
+  if (options.operands.size() < rule.operands) {
+    return std::string(rule.name) + " needs " + std::string(rule.operandName);
+  }
+  if (options.operands.size() > rule.operands) {
+    return "unexpected argument '" + options.operands[rule.operands] + "'";
+  }
+  if (rule.options.size() == 1 && rule.options[0] == "--format") {
+    const bool importing = rule.name == "import";
+    if (options.format.empty()) return std::string(rule.name) + " needs --format";
+    if (options.format != "csv" && options.format != "bitwarden-json" &&
+        (importing || options.format != "keepass-xml")) {
+      return "unknown format '" + options.format + "'";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
 ParsedOptions readCommandOptions(std::span<const std::string_view> arguments) {
   if (arguments.empty() || ruleFor(arguments[0]) == nullptr) {
     return {std::nullopt, "no such command"};
@@ -74,40 +114,17 @@ ParsedOptions readCommandOptions(std::span<const std::string_view> arguments) {
       options.mask = true;
       continue;
     }
-    std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = argument.substr(equals + 1);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments[++i];
-    } else {
+    if (equals == std::string_view::npos && i + 1 == arguments.size()) {
       return usage(rule, std::string(name) + " needs a value");
     }
-    if (name == "--data") {
-      options.dataPath = std::string(value);
-    } else if (name == "--format") {
-      options.format = std::string(value);
-    } else {
-      int days = -1;
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), days);
-      if (error != std::errc() || end != value.data() + value.size() || days < 0) {
-        return usage(rule, "--within needs a number of days, not '" + std::string(value) + "'");
-      }
-      options.withinDays = days;
+    const std::string_view value =
+        equals != std::string_view::npos ? argument.substr(equals + 1) : arguments[++i];
+    if (std::string problem = takeValue(options, name, value); !problem.empty()) {
+      return usage(rule, problem);
     }
   }
-  if (options.operands.size() < rule.operands) {
-    return usage(rule, std::string(rule.name) + " needs " + std::string(rule.operandName));
-  }
-  if (options.operands.size() > rule.operands) {
-    return usage(rule, "unexpected argument '" + options.operands[rule.operands] + "'");
-  }
-  if (rule.options.size() == 1 && rule.options[0] == "--format") {
-    const bool importing = rule.name == "import";
-    if (options.format.empty()) return usage(rule, std::string(rule.name) + " needs --format");
-    if (options.format != "csv" && options.format != "bitwarden-json" &&
-        (importing || options.format != "keepass-xml")) {
-      return usage(rule, "unknown format '" + options.format + "'");
-    }
+  if (std::string problem = checkComplete(rule, options); !problem.empty()) {
+    return usage(rule, problem);
   }
   return {std::move(options), ""};
 }

@@ -25,10 +25,11 @@ std::string_view trimmed(std::string_view text) {
 
 int daysOf(int year, int month, int day) {
   using namespace std::chrono;
-  return sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
-                  std::chrono::day(static_cast<unsigned>(day)))
-      .time_since_epoch()
-      .count();
+  return static_cast<int>(
+      sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+               std::chrono::day(static_cast<unsigned>(day)))
+          .time_since_epoch()
+          .count());
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ int daysLeft(const ExpiryMonth& expiry, const CalendarDate& today) {
   const year_month_day_last last(
       std::chrono::year(expiry.year),
       month_day_last(std::chrono::month(static_cast<unsigned>(expiry.month))));
-  return sys_days(last).time_since_epoch().count() - daysOf(today.year, today.month, today.day);
+  return static_cast<int>(sys_days(last).time_since_epoch().count()) -
+         daysOf(today.year, today.month, today.day);
 }
 
 CalendarDate localToday() {

@@ -58,9 +58,9 @@ class JsonReader {
       if (take('}')) return value;
       do {
         skipBlanks();
-        std::string name = string();
+        value.names.push_back(string());
         expect(':');
-        value.members.emplace_back(std::move(name), read(depth + 1));
+        value.items.push_back(read(depth + 1));
       } while (take(','));
       expect('}');
     } else if (c == '[') {
@@ -161,8 +161,9 @@ class JsonReader {
 }  // namespace
 
 const JsonValue* JsonValue::member(std::string_view name) const {
-  for (const auto& [key, value] : members) {
-    if (key == name) return &value;
+  if (kind != Kind::kObject) return nullptr;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return &items[i];
   }
   return nullptr;
 }

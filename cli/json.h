@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace talveron {
@@ -14,9 +13,9 @@ struct JsonValue {
   Kind kind = Kind::kNull;
   int line = 0;  // where the value starts, from 1
   bool boolean = false;
-  std::string text;  // a string, or a number as written
-  std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;
+  std::string text;                // a string, or a number as written
+  std::vector<JsonValue> items;    // an array's values, or an object's
+  std::vector<std::string> names;  // an object's member names, by the places of items
 
   // The member of an object, or nullptr.
   const JsonValue* member(std::string_view name) const;
