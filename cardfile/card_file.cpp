@@ -1,6 +1,6 @@
 #include "cardfile/card_file.h"
 
-#include <optional>
+#include <vector>
 
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
@@ -40,12 +40,9 @@ void openCardFile(App& app, CardFileMode mode) {
               app.choice(), path,
               mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
       break;
-    case CardFileMode::kAppend: {
-      AppendFile& file =
-          app.choice().channels().open(Channels::kDataFile, AppendFile::open(app.choice(), path));
-      file.setLeadIn(lastCardCompletion(InputFile::open(app.choice(), file.path())));
+    case CardFileMode::kAppend:
+      app.choice().channels().open(Channels::kDataFile, openForAdding(app.choice(), path));
       break;
-    }
   }
 }
 
@@ -93,6 +90,20 @@ void closeAllChannels(App& app) {
   app.choice().channels().closeAll();
 }
 
+std::unique_ptr<AppendFile> openForAdding(MenuChoice& choice, const std::string& path) {
+  std::unique_ptr<AppendFile> file = AppendFile::open(choice, path);
+  file->setLeadIn(lastCardCompletion(InputFile::open(choice, file->path())));
+  return file;
+}
+
+void appendCards(MenuChoice& choice, const std::string& path, std::span<const CardRecord> cards,
+                 const std::function<void(const std::string& file)>& whileLocked) {
+  const std::unique_ptr<AppendFile> file = openForAdding(choice, path);
+  if (whileLocked) whileLocked(file->path());
+  for (const CardRecord& card : cards) file->write(cardLine(card));
+  file->close();
+}
+
 void appendNewCards(App& app) {
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
   // Going back at a failure now would lose what was typed: the user is asked first.
@@ -100,12 +111,11 @@ void appendNewCards(App& app) {
   const std::optional<MenuChoice::Stake> stake =
       typed ? std::optional<MenuChoice::Stake>(std::in_place, app.choice(), "the cards typed")
             : std::nullopt;
-  openCardFile(app, CardFileMode::kAppend);
-  for (int slot = 1; slot <= kMaxCards; ++slot) {
-    if (isEndMarker(app.cards[slot].name)) break;
-    writeCard(app, app.cards[slot]);
+  std::vector<CardRecord> cards;
+  for (int slot = 1; slot <= kMaxCards && !isEndMarker(app.cards[slot].name); ++slot) {
+    cards.push_back(app.cards[slot]);
   }
-  closeAllChannels(app);
+  appendCards(app.choice(), dataFilePath(app), cards);
 }
 
 }  // namespace talveron

@@ -3,11 +3,14 @@
 // that ends a card-entry run.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "cardfile/app.h"
+#include "io/append_file.h"
 #include "io/input_file.h"
 
 namespace talveron {
@@ -37,6 +40,16 @@ CardRecord cardFromBytes(std::string_view raw);
 // What an append writes first so that the cards it adds are read as themselves: the missing
 // fields of a last card that the data leaves unfinished (empty texts and zeros), or nothing.
 std::string lastCardCompletion(std::unique_ptr<InputFile> data);
+
+// Opens the data file at `path` for adding cards: created (0600) when missing, locked for the
+// rest of the choice, and set to complete first a last card that the data leaves unfinished.
+std::unique_ptr<AppendFile> openForAdding(MenuChoice& choice, const std::string& path);
+
+// Adds the cards to the data file at `path` as one all-or-nothing append under the lock.
+// `whileLocked`, when given, runs once the file is open and locked and before anything is
+// written, with the file's name as opened.
+void appendCards(MenuChoice& choice, const std::string& path, std::span<const CardRecord> cards,
+                 const std::function<void(const std::string& file)>& whileLocked = nullptr);
 
 // Appends the slots before the first end marker (or all 50) to the data file.
 void appendNewCards(App& app);

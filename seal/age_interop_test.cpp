@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -97,7 +98,8 @@ class AgeInterop : public ::testing::Test {
     directory_ = pattern;
   }
   void TearDown() override {
-    if (!directory_.empty()) std::system(("rm -rf '" + directory_ + "'").c_str());
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
   }
   std::string path(const char* name) const { return directory_ + "/" + name; }
 

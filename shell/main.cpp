@@ -1,15 +1,19 @@
-// Program entry. --help and --version print and end; any other argument is a usage error. With
+// Program entry. --help and --version print and end; the companion commands (find, expiring,
+// export, import) run without the screens; any other argument is a usage error. With
 // no arguments the terminal is set up, the program runs until it ends by menu choice 8, Ctrl+C in
 // an entry, a termination signal or a fatal error, and the terminal is given back before anything
 // is printed.
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cardfile/app.h"
+#include "cli/command_options.h"
+#include "cli/companions.h"
 #include "io/control_bytes.h"
 #include "io/core_dumps.h"
 #include "io/os.h"
@@ -41,7 +45,20 @@ void printError(std::string_view text) {
 int main(int argc, char** argv) {
   using namespace talveron;
   disableCoreDumps();
-  const CommandLine line = readCommandLine(std::vector<std::string_view>(argv + 1, argv + argc));
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && isCompanionCommand(arguments[0])) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    Os os;
+    const int status = runCompanion(arguments, os, localToday(), std::cout, std::cerr);
+    // Output that could not be written (a full disk, a closed pipe) is a failure.
+    if (!std::cout.flush()) {
+      std::cerr << "talveron: cannot write the standard output\n";
+      return 1;
+    }
+    return status;
+  }
+  const CommandLine line = readCommandLine(arguments);
   if (!line.runs) {
     std::fputs(line.output.c_str(), stdout);
     printError(line.error);

@@ -30,20 +30,20 @@ bool exists(Os& os, const std::string& path) {
 }
 
 void refuseExisting(Os& os, const std::string& path, std::string_view why) {
-  if (exists(os, path)) throw CommandFailure{path + " already exists; " + std::string(why)};
+  if (exists(os, path)) throw CommandFailed{path + " already exists; " + std::string(why)};
 }
 
 SecretBytes askPassphrase(PassphrasePrompt& prompt, bool twice) {
   try {
     SecretBytes passphrase = prompt.ask("Passphrase: ");
-    if (passphrase.empty()) throw CommandFailure{"an empty passphrase seals nothing"};
+    if (passphrase.empty()) throw CommandFailed{"an empty passphrase seals nothing"};
     if (twice) {
       const SecretBytes again = prompt.ask("Passphrase again: ");
-      if (again.view() != passphrase.view()) throw CommandFailure{"the passphrases differ"};
+      if (again.view() != passphrase.view()) throw CommandFailed{"the passphrases differ"};
     }
     return passphrase;
   } catch (const PromptClosed&) {
-    throw CommandFailure{"no passphrase: it is read from the terminal (/dev/tty)"};
+    throw CommandFailed{"no passphrase: it is read from the terminal (/dev/tty)"};
   }
 }
 
@@ -57,7 +57,7 @@ void checkSealed(MenuChoice& choice, const std::string& path, std::string_view p
   reader.readPayload(
       key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
   file->close();
-  if (opened.finish() != digest) throw CommandFailure{path + " does not hold what was sealed"};
+  if (opened.finish() != digest) throw CommandFailed{path + " does not hold what was sealed"};
 }
 
 void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
@@ -101,7 +101,7 @@ void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& pr
     const std::unique_ptr<InputFile> source = InputFile::open(choice, files.sealed);
     SealedFileReader reader(*source);
     if (reader.header().text != header.text)
-      throw CommandFailure{files.sealed + " changed meanwhile"};
+      throw CommandFailed{files.sealed + " changed meanwhile"};
     reader.readPayload(key, [&rewrite](const unsigned char* bytes, size_t size) {
       rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));
     });
@@ -112,13 +112,6 @@ void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& pr
 }
 
 }  // namespace
-
-std::optional<std::string> CommandLineFailures::meet(const DeviceError& error, std::string_view) {
-  if (error.code == kFileInUse) {
-    throw CommandFailure{error.target + " is in use by another TALVERON"};
-  }
-  throw CommandFailure{error.target + ": " + failureReason(error)};
-}
 
 void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
   CommandLineFailures failures;
@@ -131,7 +124,7 @@ void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt
       unseal(command, choice, prompt);
     }
   } catch (const SealError& error) {
-    throw CommandFailure{dataFiles(command.dataPath).sealed + ": " + error.message};
+    throw CommandFailed{dataFiles(command.dataPath).sealed + ": " + error.message};
   }
 }
 
@@ -139,7 +132,7 @@ int sealCommandStatus(const SealCommand& command, Os& os, PassphrasePrompt& prom
   try {
     runSealCommand(command, os, prompt);
     return 0;
-  } catch (const CommandFailure& failure) {
+  } catch (const CommandFailed& failure) {
     std::fprintf(stderr, "talveron: %s\n", failure.line.c_str());
     return 1;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/command_failures.h"
 #include "io/os.h"
 #include "io/recovery.h"
 #include "seal/age_format.h"
@@ -13,25 +14,13 @@
 
 namespace talveron {
 
-// A command that cannot go on: the one line it reports (without "talveron: ").
-struct CommandFailure {
-  std::string line;
-};
-
-// The recovery's handler outside the screens: no step is tried again, the failure is the
-// command's line.
-class CommandLineFailures : public FailureHandler {
- public:
-  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) override;
-};
-
 struct SealCommand {
   bool seal = true;      // false: unseal
   std::string dataPath;  // as typed; empty for the current directory
   int workFactor = kDefaultWorkFactor;
 };
 
-// Runs the command; throws CommandFailure.
+// Runs the command; throws CommandFailed.
 void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt);
 
 // The same for main: the exit status, with the failure's line on standard error.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,7 +46,10 @@ class SealCommands : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     directory_ = std::string(pattern) + "/";
   }
-  void TearDown() override { std::system(("rm -rf '" + directory_ + "'").c_str()); }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
 
   std::string file(const char* name) const { return directory_ + name; }
   std::string read(const char* name) const {
@@ -72,7 +76,7 @@ class SealCommands : public ::testing::Test {
     try {
       runSealCommand({seal, directory_, 1}, os, prompt);
       return "";
-    } catch (const CommandFailure& failure) {
+    } catch (const CommandFailed& failure) {
       EXPECT_FALSE(failure.line.empty());
       EXPECT_EQ(failure.line.find('\n'), std::string::npos);
       return failure.line;
@@ -119,7 +123,9 @@ TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
       for (int index = 0;; ++index) {
         SCOPED_TRACE(std::string(seal ? "seal" : "unseal") + (forever ? " for ever" : " once") +
                      ", call " + std::to_string(index));
-        std::system(("rm -f '" + directory_ + "'*").c_str());
+        for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+          std::filesystem::remove(entry.path());
+        }
         if (seal) {
           write("MDX.DAT", kCards);
         } else {

@@ -1,0 +1,130 @@
+#include "cli/card_text.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+
+#include "screen/cp437.h"
+
+namespace talveron {
+namespace {
+
+// One UTF-8 character read from `text` at `at`; -1 for a sequence that is not valid (a stray
+// continuation byte, a cut-off sequence, an over-long form, a surrogate or a value beyond
+// U+10FFFF).
+char32_t nextCharacter(std::string_view text, size_t& at) {
+  constexpr char32_t kInvalid = static_cast<char32_t>(-1);
+  const auto lead = static_cast<unsigned char>(text[at++]);
+  if (lead < 0x80) return lead;
+  int length = 0;
+  char32_t value = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 1;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 2;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 3;
+    value = lead & 0x07;
+  } else {
+    return kInvalid;
+  }
+  for (int i = 0; i < length; ++i) {
+    if (at >= text.size()) return kInvalid;
+    const auto next = static_cast<unsigned char>(text[at]);
+    if ((next & 0xC0) != 0x80) return kInvalid;
+    value = (value << 6) | (next & 0x3F);
+    ++at;
+  }
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
+    return kInvalid;
+  }
+  return value;
+}
+
+// The lower-case form of a capital letter that has one, or the character itself.
+char32_t lowerCase(char32_t c) {
+  const bool latin = (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+  const bool greek = c >= 0x391 && c <= 0x3A9;
+  return latin || greek ? c + 0x20 : c;
+}
+
+std::array<unsigned char, 256> foldTable() {
+  std::array<unsigned char, 256> table{};
+  for (int byte = 0; byte < 256; ++byte) {
+    const int lower = byteOf(lowerCase(glyphOf(static_cast<uint8_t>(byte))));
+    table[static_cast<size_t>(byte)] = static_cast<unsigned char>(lower < 0 ? byte : lower);
+  }
+  return table;
+}
+
+}  // namespace
+
+std::string utf8FromCp437(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char byte : bytes) {
+    const auto b = static_cast<uint8_t>(byte);
+    if (b < 0x80 && b >= 0x20 && b != 0x7F) {
+      out += byte;
+    } else {
+      appendUtf8(out, glyphOf(b));
+    }
+  }
+  return out;
+}
+
+Cp437Text cp437FromUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const char32_t c = nextCharacter(text, at);
+    if (c == static_cast<char32_t>(-1)) return {std::nullopt, "is not valid UTF-8"};
+    const int byte = byteOf(c);
+    if (byte < 0) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      // A control character is named by its code alone, never written out.
+      std::string shown = code;
+      if (c >= 0xA0) {
+        shown.clear();
+        appendUtf8(shown, c);
+        shown += " (" + std::string(code) + ")";
+      }
+      return {std::nullopt, "holds " + shown + ", which code page 437 lacks"};
+    }
+    bytes += static_cast<char>(byte);
+  }
+  return {std::move(bytes), ""};
+}
+
+std::string shownOnTerminal(std::string_view text) {
+  std::string out;
+  const auto escape = [&](unsigned char byte) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02x", byte);
+    out += byte == 27 ? "\\e" : code;
+  };
+  for (size_t at = 0; at < text.size();) {
+    const size_t start = at;
+    const char32_t c = nextCharacter(text, at);
+    if (c == static_cast<char32_t>(-1)) {
+      escape(static_cast<unsigned char>(text[start]));
+      at = start + 1;
+    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+      for (size_t i = start; i < at; ++i) escape(static_cast<unsigned char>(text[i]));
+    } else {
+      out.append(text, start, at - start);
+    }
+  }
+  return out;
+}
+
+unsigned char foldCase(unsigned char byte) {
+  static const std::array<unsigned char, 256> kTable = foldTable();
+  return kTable[byte];
+}
+
+}  // namespace talveron

@@ -1,0 +1,171 @@
+#include "cli/companions.h"
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "cardfile/card_file.h"
+#include "cli/card_columns.h"
+#include "cli/card_export.h"
+#include "cli/card_import.h"
+#include "cli/card_source.h"
+#include "cli/card_text.h"
+#include "cli/command_failures.h"
+#include "cli/command_options.h"
+#include "io/input_file.h"
+
+namespace talveron {
+namespace {
+
+struct Command {
+  Os& os;
+  MenuChoice& choice;  // the lock, while the command runs
+  const CommandOptions& options;
+  const CalendarDate& today;
+  std::ostream& out;
+  std::ostream& err;
+
+  std::string dataFile() const { return cardDirectoryFile(os, options.dataPath, "MDX.DAT"); }
+};
+
+// The account with every character but the last four shown as "*".
+std::string masked(const std::string& account) {
+  if (account.size() <= 4) return account;
+  return std::string(account.size() - 4, '*') + account.substr(account.size() - 4);
+}
+
+bool nameContains(std::string_view name, std::string_view folded) {
+  if (folded.size() > name.size()) return false;
+  for (size_t at = 0; at + folded.size() <= name.size(); ++at) {
+    size_t i = 0;
+    while (i < folded.size() && foldCase(static_cast<unsigned char>(name[at + i])) ==
+                                    static_cast<unsigned char>(folded[i])) {
+      ++i;
+    }
+    if (i == folded.size()) return true;
+  }
+  return false;
+}
+
+int find(const Command& command) {
+  const Cp437Text text = cp437FromUtf8(command.options.operands[0]);
+  if (!text.bytes) {
+    // No card can hold a character code page 437 lacks, so none has it in its name.
+    return 0;
+  }
+  std::string folded;
+  for (const char c : *text.bytes)
+    folded += static_cast<char>(foldCase(static_cast<unsigned char>(c)));
+  CardColumns columns;
+  forEveryCard(command.choice, command.dataFile(), [&](const CardRecord& card) {
+    if (!nameContains(card.name, folded)) return;
+    columns.add({card.name, command.options.mask ? masked(card.account) : card.account,
+                 card.expires, card.phone});
+  });
+  columns.print(command.out);
+  return 0;
+}
+
+int expiring(const Command& command) {
+  CardColumns columns;
+  forEveryCard(command.choice, command.dataFile(), [&](const CardRecord& card) {
+    const std::optional<ExpiryMonth> expiry = readExpiry(card.expires, command.today);
+    std::string state;
+    if (!expiry) {
+      state = "unknown expiry";
+    } else if (const int days = daysLeft(*expiry, command.today); days < 0) {
+      state = "expired";
+    } else if (days <= command.options.withinDays) {
+      state = days == 0 ? "expires today"
+                        : "expires in " + std::to_string(days) + (days == 1 ? " day" : " days");
+    } else {
+      return;
+    }
+    columns.add({card.name, card.account, card.expires, state});
+  });
+  columns.print(command.out);
+  return columns.empty() ? 0 : kCardsListed;
+}
+
+int exportCards(const Command& command) {
+  WholeCardFile file(command.choice, command.dataFile());
+  const std::unique_ptr<CardExport> exported =
+      startExport(*exportFormatNamed(command.options.format), command.out, command.today);
+  for (CardRecord card; file.next(card);) exported->card(card);
+  exported->finish();
+  return 0;
+}
+
+std::string plural(size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+int importCards(const Command& command) {
+  const std::string& source = command.options.operands[0];
+  std::string text;
+  {
+    const std::unique_ptr<InputFile> file = InputFile::open(command.choice, source);
+    char block[65536];
+    for (size_t n; (n = file->readBlock(block, sizeof block)) > 0;) text.append(block, n);
+  }
+  ImportedCards imported;
+  try {
+    imported = command.options.format == "csv" ? cardsFromCsv(text) : cardsFromBitwarden(text);
+  } catch (const ImportRefused& refused) {
+    throw CommandFailed{shownOnTerminal(source) + " line " + std::to_string(refused.line) + ": " +
+                        refused.why + "; nothing imported"};
+  }
+  std::unordered_set<std::string> names;
+  for (const CardRecord& card : imported.cards) names.insert(card.name);
+  std::unordered_set<std::string> existing;
+  appendCards(command.choice, command.dataFile(), imported.cards, [&](const std::string& file) {
+    forEveryCard(command.choice, file, [&](const CardRecord& card) {
+      if (names.contains(card.name)) existing.insert(card.name);
+    });
+  });
+  size_t already = 0;
+  for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1 : 0;
+  std::string summary = plural(imported.cards.size(), "card", "cards") + " added";
+  if (already > 0) {
+    summary += ", " + plural(already, "of them under a name", "of them under names") +
+               " the file already had";
+  }
+  if (imported.leftOut > 0) {
+    summary += "; " + plural(static_cast<size_t>(imported.leftOut), "item", "items") +
+               " that are not cards left out";
+  }
+  command.out << summary << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int runCompanion(std::span<const std::string_view> arguments, Os& os, const CalendarDate& today,
+                 std::ostream& out, std::ostream& err) {
+  const ParsedOptions parsed = readCommandOptions(arguments);
+  if (!parsed.options) {
+    err << "talveron: " << shownOnTerminal(parsed.usageError) << "\n";
+    return 2;
+  }
+  CommandLineFailures failures;
+  Recovery recovery(failures);
+  MenuChoice choice(os, recovery);
+  const Command command{os, choice, *parsed.options, today, out, err};
+  using Run = int (*)(const Command&);
+  constexpr std::pair<std::string_view, Run> kRuns[] = {
+      {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
+  try {
+    refuseSealedCardFile(os, parsed.options->dataPath);
+    for (const auto& [name, run] : kRuns) {
+      if (name == parsed.options->command) return run(command);
+    }
+  } catch (const CommandFailed& failed) {
+    out.flush();
+    err << "talveron: " << failed.line << "\n";
+    return 1;
+  }
+  return 2;
+}
+
+}  // namespace talveron

@@ -1,0 +1,198 @@
+// The companion commands of the real binary: what other programs read from an export
+// (keepassxc-cli, Python's csv module), expiries against today's date, and a data file that a
+// running TALVERON holds.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "tests/e2e/e2e_support.h"
+
+namespace talveron::e2e {
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+const std::string kFirstBank =
+    "\"First Bank\",\"1234567890123\",\"11/91\",\"P.O. Box 15\",\"Springfield ST 00000\","
+    "\"800-555-0100\",1500,20\r\n";
+const std::string kCafe =
+    "\"Caf\x82, Inc.\",\"55\",\"12/2099\",\"Box 1\",\"Town\",\"555\",.5,0\r\n";
+const std::string kHeader =
+    "name,account,expires,address,city_state_zip,phone,credit_line,annual_fee\r\n";
+
+bool onPath(const std::string& program) {
+  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class CompanionsE2e : public E2eTest {
+ protected:
+  // Runs a shell command line in the test's directory; "talveron" is the program.
+  Ran shell(const std::string& line) {
+    const std::string command = "cd '" + dir().string() + "' && talveron() { '" + TALVERON_BINARY +
+                                "' \"$@\"; }; { " + line + "; } >.out 2>.err";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(".out"), readFile(".err")};
+  }
+};
+
+TEST_F(CompanionsE2e, KeepassxcImportsTheExport) {
+  if (!onPath("keepassxc-cli"))
+    GTEST_SKIP() << "keepassxc-cli is not installed (Debian's keepassxc)";
+  writeFile("MDX.DAT", kFirstBank + kCafe);
+  ASSERT_EQ(shell("talveron export --format keepass-xml >cards.xml").status, 0);
+  // keepassxc-cli asks for the new database's password twice, then once for each opening.
+  const std::string keepass =
+      "export QT_QPA_PLATFORM=offscreen HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD/.config\"; ";
+  const Ran imported =
+      shell(keepass + "printf 'pw\\npw\\n' | keepassxc-cli import -p cards.xml cards.kdbx");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const Ran listed = shell(keepass + "echo pw | keepassxc-cli ls -R cards.kdbx");
+  EXPECT_EQ(listed.out, "TALVERON/\n  First Bank\n  Caf\u00e9, Inc.\n") << listed.err;
+  const Ran shown = shell(keepass +
+                          "echo pw | keepassxc-cli show -s -a Title -a Account -a Expires -a Phone "
+                          "-a 'Credit Line' cards.kdbx 'TALVERON/Caf\u00e9, Inc.'");
+  EXPECT_EQ(shown.out, "Caf\u00e9, Inc.\n55\n12/2099\n555\n.5\n") << shown.err;
+  const Ran first = shell(keepass +
+                          "echo pw | keepassxc-cli show -s -a Account -a Expires "
+                          "cards.kdbx 'TALVERON/First Bank'");
+  EXPECT_EQ(first.out, "1234567890123\n11/91\n") << first.err;
+}
+
+TEST_F(CompanionsE2e, PythonsCsvModuleReadsTheExport) {
+  if (!onPath("python3")) GTEST_SKIP() << "python3 is not installed";
+  writeFile("MDX.DAT", kFirstBank + kCafe);
+  writeFile("read.py",
+            "import csv, sys\n"
+            "rows = list(csv.DictReader(open('cards.csv', newline='', encoding='utf-8')))\n"
+            "for row in rows:\n"
+            "    print('|'.join(row[k] for k in ('name', 'account', 'expires', 'address',\n"
+            "        'city_state_zip', 'phone', 'credit_line', 'annual_fee')))\n");
+  ASSERT_EQ(shell("talveron export --format csv >cards.csv").status, 0);
+  const Ran read = shell("python3 read.py");
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(read.out,
+            "First Bank|1234567890123|11/91|P.O. Box 15|Springfield ST 00000|800-555-0100|1500|20\n"
+            "Caf\u00e9, Inc.|55|12/2099|Box 1|Town|555|.5|0\n");
+}
+
+// MM/YYYY of the month `months` from this one.
+std::string monthFromNow(int months) {
+  using namespace std::chrono;
+  const year_month_day today{floor<days>(system_clock::now() + hours(0))};
+  // The program takes today's date in local time; near midnight at a month's end the two
+  // could differ, which the windows below leave room for.
+  const year_month month = year_month(today.year(), today.month()) + std::chrono::months(months);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02u/%04d", static_cast<unsigned>(month.month()),
+                static_cast<int>(month.year()));
+  return text;
+}
+
+TEST_F(CompanionsE2e, ExpiringAgainstToday) {
+  const auto card = [](const std::string& name, const std::string& expires) {
+    return "\"" + name + "\",\"1\",\"" + expires + "\",\"\",\"\",\"\",0,0\r\n";
+  };
+  const std::string passed = monthFromNow(-2);
+  const std::string soon = monthFromNow(1);  // 30 to 62 days: within 70, past 0
+  const std::string later = monthFromNow(14);
+  writeFile("MDX.DAT", card("Passed", passed) + card("Soon", soon) + card("Later", later) +
+                           card("Unreadable", "sometime"));
+  Ran listed = shell("talveron expiring --within 70");
+  EXPECT_EQ(listed.status, 3) << listed.err;
+  EXPECT_NE(listed.out.find("Passed      1  " + passed + "   expired\n"), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("Soon        1  " + soon + "   expires in "), std::string::npos)
+      << listed.out;
+  EXPECT_NE(listed.out.find("Unreadable  1  sometime  unknown expiry\n"), std::string::npos)
+      << listed.out;
+  EXPECT_EQ(listed.out.find("Later"), std::string::npos) << listed.out;
+
+  writeFile("MDX.DAT", card("Later", later));
+  listed = shell("talveron expiring");
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(listed.out, "");
+}
+
+TEST_F(CompanionsE2e, FindSeesEveryCardOfALongFile) {
+  std::string file;
+  for (int i = 1; i <= 60; ++i) {
+    const std::string n = std::to_string(i);
+    file += "\"Card " + n + "\",\"4000-1111-" + n + "\",\"1/30\",\"\",\"\",\"\",0,0\r\n";
+  }
+  writeFile("MDX.DAT", file);
+  const Ran found = shell("talveron find 'CARD 5' --mask --data A:");
+  EXPECT_EQ(found.status, 0) << found.err;
+  EXPECT_EQ(found.out,
+            "Card 5   *******11-5   1/30\n"
+            "Card 50  ********1-50  1/30\n"
+            "Card 51  ********1-51  1/30\n"
+            "Card 52  ********1-52  1/30\n"
+            "Card 53  ********1-53  1/30\n"
+            "Card 54  ********1-54  1/30\n"
+            "Card 55  ********1-55  1/30\n"
+            "Card 56  ********1-56  1/30\n"
+            "Card 57  ********1-57  1/30\n"
+            "Card 58  ********1-58  1/30\n"
+            "Card 59  ********1-59  1/30\n");
+}
+
+TEST_F(CompanionsE2e, ImportIntoADirectoryAndItsErrors) {
+  std::filesystem::create_directory(dir() / "cards");
+  writeFile("good.csv", kHeader + "\"Caf\u00e9, Inc.\",55,12/2099,Box 1,Town,555,.5,0\r\n");
+  Ran ran = shell("talveron import --format csv good.csv --data cards");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "1 card added\n");
+  EXPECT_EQ(readFile("cards/MDX.DAT"), kCafe);
+
+  writeFile("bad.csv", kHeader + "A,1,2,3,4,5,6,7\r\nB,1,2,3,4,5,6\r\n");
+  ran = shell("talveron import --format csv bad.csv --data cards");
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "talveron: bad.csv line 3: a field is missing (7 of 8); nothing imported\n");
+  EXPECT_EQ(readFile("cards/MDX.DAT"), kCafe);
+
+  EXPECT_EQ(shell("talveron export --format yaml").status, 2);
+  ran = shell("talveron export --format csv --data missing/");
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err, "talveron: cannot open missing/MDX.DAT: No such file or directory\n");
+  EXPECT_EQ(ran.out, "");
+  // Output that cannot be written is a failure too.
+  EXPECT_EQ(shell("talveron export --format csv --data cards >/dev/full").status, 1);
+}
+
+TEST_F(CompanionsE2e, ADataFileARunningTalveronHoldsIsInUse) {
+  writeFile("MDX.DAT", kFirstBank);
+  writeFile("more.csv", kHeader + "Gamma,333,3/93,Box 3,Three ST,555-0003,300,3\r\n");
+  TmuxSession holder(dir());
+  reachMenu(holder);
+  // A deletion holds the data file from its search until it returns to the menu.
+  holder.type("6");
+  ASSERT_TRUE(holder.waitForText("Credit card name:", 12)) << holder.picture();
+  enter(holder, "First Bank");
+  ASSERT_TRUE(holder.waitForText("Delete this record Y/N:", 21)) << holder.picture();
+
+  Ran ran = shell("talveron import --format csv more.csv");
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err,
+            "talveron: MDX.DAT is in use by another TALVERON; try again when it is done\n");
+  EXPECT_EQ(readFile("MDX.DAT"), kFirstBank);
+
+  enter(holder, "N");
+  ASSERT_TRUE(holder.waitForText("Press ENTER to continue", 21)) << holder.picture();
+  holder.press("Enter");
+  ASSERT_TRUE(holder.waitForText("*** MENU ***", 3)) << holder.picture();
+  ran = shell("talveron import --format csv more.csv");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(
+      readFile("MDX.DAT"),
+      kFirstBank + "\"Gamma\",\"333\",\"3/93\",\"Box 3\",\"Three ST\",\"555-0003\",300,3\r\n");
+  holder.type("8");
+  EXPECT_EQ(holder.waitForExit(), 0) << holder.picture();
+}
+
+}  // namespace
+}  // namespace talveron::e2e
