@@ -4,6 +4,7 @@
 
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
+#include "io/control_bytes.h"
 #include "io/data_path.h"
 #include "io/input_file.h"
 
@@ -32,7 +33,7 @@ std::string cardDirectoryFile(Os& os, std::string_view dataPath, std::string_vie
 void refuseSealedCardFile(Os& os, std::string_view dataPath) {
   const std::string sealed = cardDirectoryFile(os, dataPath, "MDX.AGE");
   if (exists(os, sealed) && !exists(os, cardDirectoryFile(os, dataPath, "MDX.DAT"))) {
-    throw CommandFailed{shownOnTerminal(sealed) +
+    throw CommandFailed{escapeControlBytes(sealed) +
                         " is sealed; opening a sealed card file from the command line is not "
                         "available yet"};
   }

@@ -100,28 +100,6 @@ Cp437Text cp437FromUtf8(std::string_view text) {
   return {std::move(bytes), ""};
 }
 
-std::string shownOnTerminal(std::string_view text) {
-  std::string out;
-  const auto escape = [&](unsigned char byte) {
-    char code[8];
-    std::snprintf(code, sizeof code, "\\x%02x", byte);
-    out += byte == 27 ? "\\e" : code;
-  };
-  for (size_t at = 0; at < text.size();) {
-    const size_t start = at;
-    const char32_t c = nextCharacter(text, at);
-    if (c == static_cast<char32_t>(-1)) {
-      escape(static_cast<unsigned char>(text[start]));
-      at = start + 1;
-    } else if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-      for (size_t i = start; i < at; ++i) escape(static_cast<unsigned char>(text[i]));
-    } else {
-      out.append(text, start, at - start);
-    }
-  }
-  return out;
-}
-
 unsigned char foldCase(unsigned char byte) {
   static const std::array<unsigned char, 256> kTable = foldTable();
   return kTable[byte];

@@ -20,10 +20,6 @@ struct Cp437Text {
 // The code page 437 bytes of a UTF-8 text.
 Cp437Text cp437FromUtf8(std::string_view text);
 
-// The text for standard error with its control characters escaped (\e for ESC, \xNN for the
-// others and for bytes that are not UTF-8), so a file name never sends a terminal a command.
-std::string shownOnTerminal(std::string_view text);
-
 // The byte with the case of its letter folded (A-Z, and the accented and Greek letters that
 // code page 437 has in both cases), for finding names whatever their case.
 unsigned char foldCase(unsigned char byte);

@@ -58,13 +58,5 @@ TEST(CardText, CaseFoldsLettersThatHaveBothCases) {
   }
 }
 
-TEST(CardText, StandardErrorTextShowsControlsEscaped) {
-  EXPECT_EQ(shownOnTerminal("plain/caf\u00e9"), "plain/caf\u00e9");
-  EXPECT_EQ(shownOnTerminal("a\x1b[2Jb"), "a\\e[2Jb");
-  EXPECT_EQ(shownOnTerminal("x\x9by\n"), "x\\x9by\\x0a");
-  EXPECT_EQ(shownOnTerminal("c1\xc2\x9b"), "c1\\xc2\\x9b");
-  EXPECT_EQ(shownOnTerminal("del\x7f"), "del\\x7f");
-}
-
 }  // namespace
 }  // namespace talveron

@@ -13,6 +13,7 @@
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
 #include "cli/command_options.h"
+#include "io/control_bytes.h"
 #include "io/input_file.h"
 
 namespace talveron {
@@ -113,8 +114,8 @@ int importCards(const Command& command) {
   try {
     imported = command.options.format == "csv" ? cardsFromCsv(text) : cardsFromBitwarden(text);
   } catch (const ImportRefused& refused) {
-    throw CommandFailed{shownOnTerminal(source) + " line " + std::to_string(refused.line) + ": " +
-                        refused.why + "; nothing imported"};
+    throw CommandFailed{escapeControlBytes(source) + " line " + std::to_string(refused.line) +
+                        ": " + refused.why + "; nothing imported"};
   }
   std::unordered_set<std::string> names;
   for (const CardRecord& card : imported.cards) names.insert(card.name);
@@ -145,7 +146,7 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, const Cale
                  std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = readCommandOptions(arguments);
   if (!parsed.options) {
-    err << "talveron: " << shownOnTerminal(parsed.usageError) << "\n";
+    err << "talveron: " << escapeControlBytes(parsed.usageError) << "\n";
     return 2;
   }
   CommandLineFailures failures;
