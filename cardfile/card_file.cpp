@@ -39,27 +39,15 @@ void openCardFile(App& app, CardFileMode mode) {
                             app.os, app.recovery, path,
                             mode == CardFileMode::kRead ? Locking::kNone : Locking::kForWriting)));
       break;
-    case CardFileMode::kAppend: {
-      AppendFile& file =
-          app.channels.open(Channels::kDataFile, AppendFile::open(app.os, app.recovery, path));
-      file.setLeadIn(lastCardCompletion(InputFile::open(app.os, app.recovery, file.path())));
+    case CardFileMode::kAppend:
+      app.channels.open(Channels::kDataFile,
+                        AppendFile::open(app.os, app.recovery, path, lastCardCompletion));
       break;
-    }
   }
 }
 
-CardRecord cardFromBytes(std::string_view raw) {
-  CardReader reader(InputFile::fromBytes(raw));
-  CardRecord card;
-  reader.readCard(card);
-  return card;
-}
-
-std::string lastCardCompletion(std::unique_ptr<InputFile> data) {
-  CardReader reader(std::move(data));
-  CardRecord card;
-  int fields = 8;
-  while (!reader.atEnd()) fields = reader.readCardCounting(card);
+std::string lastCardCompletion(InputFile& data) {
+  const int fields = CardReader(data).fieldsOfLastCard();
   if (fields == 8) return "";
   constexpr std::string_view kEmptyFields[] = {"\"\"", "\"\"", "\"\"", "\"\"",
                                                "\"\"", "\"\"", "0",    "0"};

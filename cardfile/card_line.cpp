@@ -70,9 +70,12 @@ bool isCardLine(std::string_view raw) {
   if (raw.size() < 2 || end[-2] != '\r' || end[-1] != '\n') return false;
   for (int text = 0; text < 6; ++text) {
     if (*p != '"') return false;
-    ++p;
+    const char* const start = ++p;
     while (!kNotInText[static_cast<unsigned char>(*p)]) ++p;
-    if (p[0] != '"' || p[1] != ',') return false;
+    // A longer text is read as its first characters, so its line is not that card's line.
+    if (p[0] != '"' || p[1] != ',' || static_cast<size_t>(p - start) > kMaxTextLength) {
+      return false;
+    }
     p += 2;
   }
   const std::string_view numbers(p, static_cast<size_t>(end - 2 - p));

@@ -1,8 +1,11 @@
 #include "cardfile/card_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
+#include "cardfile/card_line.h"
 #include "screen/number_parse.h"
 
 namespace talveron {
@@ -19,6 +22,12 @@ constexpr std::array<bool, 256> stopsAt(std::string_view bytes) {
 constexpr std::array<bool, 256> kQuotedEnd = stopsAt("\"\r\n");
 constexpr std::array<bool, 256> kUnquotedEnd = stopsAt(",\r\n");
 constexpr std::array<bool, 256> kNumberEnd = stopsAt(", \r\n");
+
+// A number token longer than this is read from its first characters.
+constexpr size_t kMaxNumberLength = 255;
+// No card line is longer: six quoted texts of the longest, two numbers in the card-line form
+// (short), commas and the line end.
+constexpr size_t kLongestCardLine = 6 * (kMaxTextLength + 3) + 64;
 
 // The next byte, with a Ctrl+Z taken as the end of the file. These small steps are inlined into
 // each field's reading: they run several times for every field of a million-card file.
@@ -62,14 +71,23 @@ void CardReader::readText(std::string& text) {
   if (afterSpaces(file) == '"') {
     file.get();
     // A quote left open ends with its line, so one damaged line cannot swallow the cards after it.
-    file.takeUntil(text, kQuotedEnd);
+    file.takeUntil(text, kQuotedEnd, kMaxTextLength);
+    file.skipUntil(kQuotedEnd);
     if (nextByte(file) == '"') file.get();
     // Anything but a comma or a line end after the closing quote starts the next field.
     endedByComma_ = endFieldAt(file, afterSpaces(file));
     return;
   }
-  file.takeUntil(text, kUnquotedEnd);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  // The text is the field's bytes without their trailing spaces. Of a longer one the first
+  // characters are kept, spaces at the cut included when more than spaces follow them.
+  file.takeUntil(text, kUnquotedEnd, kMaxTextLength);
+  const int after = afterSpaces(file);
+  const bool longer = after >= 0 && !kUnquotedEnd[static_cast<unsigned char>(after)];
+  if (longer) {
+    file.skipUntil(kUnquotedEnd);
+  } else {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
   endedByComma_ = endFieldAt(file, nextByte(file));
 }
 
@@ -77,7 +95,8 @@ float CardReader::readNumber() {
   InputFile& file = *file_;
   afterSpaces(file);
   scratch_.clear();
-  file.takeUntil(scratch_, kNumberEnd);
+  file.takeUntil(scratch_, kNumberEnd, kMaxNumberLength);
+  file.skipUntil(kNumberEnd);
   endedByComma_ = endFieldAt(file, afterSpaces(file));
   return numericValue(scratch_);
 }
@@ -118,9 +137,29 @@ int CardReader::readCardCounting(CardRecord& card) {
   return 8;
 }
 
-void CardReader::readRemainder(std::string& out) {
-  char block[65536];
-  for (size_t n; (n = file_->readBlock(block, sizeof block)) > 0;) out.append(block, n);
+std::string_view CardReader::nextCardLine() {
+  const std::string_view ahead = file_->buffered();
+  const size_t reach = std::min(ahead.size(), kLongestCardLine);
+  const void* const end = std::memchr(ahead.data(), '\n', reach);
+  if (end == nullptr) return {};
+  const std::string_view line =
+      ahead.substr(0, static_cast<size_t>(static_cast<const char*>(end) - ahead.data()) + 1);
+  return isCardLine(line) ? line : std::string_view();
+}
+
+int CardReader::fieldsOfLastCard() {
+  CardRecord card;
+  int fields = 8;
+  while (!atEnd()) {
+    const std::string_view line = nextCardLine();
+    if (line.empty()) {
+      fields = readCardCounting(card);
+    } else {
+      takeCardLine(line);
+      fields = 8;
+    }
+  }
+  return fields;
 }
 
 void CardReader::skipText() {

@@ -15,8 +15,13 @@ constexpr size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd, size_t bufferSize)
-    : os_(os), recovery_(recovery), path_(std::move(path)), fd_(fd), buffer_(bufferSize) {}
+InputFile::InputFile(Os* os, Recovery* recovery, std::string path, int fd, bool ownsFd)
+    : os_(os),
+      recovery_(recovery),
+      path_(std::move(path)),
+      fd_(fd),
+      ownsFd_(ownsFd),
+      buffer_(kReadBlock) {}
 
 std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std::string& path,
                                            Locking locking) {
@@ -24,21 +29,17 @@ std::unique_ptr<InputFile> InputFile::open(Os& os, Recovery& recovery, const std
     if (locking == Locking::kForWriting) recovery.locks().lock(os, name, false);
     const int fd = openRegular(os, name, O_RDONLY);
     if (fd < 0) failFile("open", name);
-    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd, kReadBlock));
+    return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, name, fd, true));
   });
 }
 
-std::unique_ptr<InputFile> InputFile::fromBytes(std::string_view bytes) {
-  // The bytes are the whole buffer: no read block is set aside (a deletion pass takes apart
-  // every card that is not a card line this way).
-  std::unique_ptr<InputFile> file(new InputFile(nullptr, nullptr, "", -1, 0));
-  file->buffer_.assign(bytes.begin(), bytes.end());
-  file->end_ = bytes.size();
-  return file;
+std::unique_ptr<InputFile> InputFile::overDescriptor(Os& os, Recovery& recovery,
+                                                     const std::string& path, int fd) {
+  return std::unique_ptr<InputFile>(new InputFile(&os, &recovery, path, fd, false));
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) os_->close(fd_);
+  close();
 }
 
 bool InputFile::refill() {
@@ -58,14 +59,15 @@ bool InputFile::refill() {
   return got > 0;
 }
 
-void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops) {
-  for (;;) {
+void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops, size_t limit) {
+  while (out.size() < limit) {
     if (next_ == end_ && !refill()) return;
+    const size_t last = std::min(end_, next_ + (limit - out.size()));
     size_t i = next_;
-    while (i < end_ && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
+    while (i < last && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
     out.append(buffer_.data() + next_, i - next_);
     next_ = i;
-    if (i < end_) return;
+    if (i < last) return;
   }
 }
 
@@ -88,7 +90,7 @@ size_t InputFile::readBlock(char* out, size_t capacity) {
 void InputFile::close() {
   if (fd_ < 0) return;
   // Nothing was written, so a failing close loses nothing; the descriptor is released anyway.
-  os_->close(fd_);
+  if (ownsFd_) os_->close(fd_);
   fd_ = -1;
 }
 
