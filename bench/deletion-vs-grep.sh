@@ -46,21 +46,24 @@ cp "$tmpfs/original" "$disk/original"
 sync
 size=$(wc -c < "$tmpfs/original")
 
-# Spins, without sleeping, until the new data file's temporary file beside it (MDX.DAT.new)
-# appears, then until it is gone; the first by its pattern, the second by its name alone.
+# Spins, without sleeping, until the new data file's temporary file beside it (a name that
+# starts with MDX.DAT and goes on, or a hidden one) appears, then until it is gone; the first by
+# its patterns, the second by its name alone.
 wait_for_replacement() {
-  pattern="$1/MDX.DAT.new"
   spins=0
   while :; do
-    set -- $pattern
-    [ ! -e "$1" ] || break
+    found=
+    for candidate in "$1"/MDX.DAT?* "$1"/.MDX.DAT*; do
+      [ ! -e "$candidate" ] || { found=$candidate; break; }
+    done
+    [ -z "$found" ] || break
     spins=$((spins + 1))
-    [ "$spins" -lt 2000000 ] || { echo "no $pattern appeared" >&2; tm capture-pane -p >&2; exit 1; }
+    [ "$spins" -lt 2000000 ] || { echo "no temporary file appeared in $1" >&2; tm capture-pane -p >&2; exit 1; }
   done
   spins=0
-  while [ -e "$1" ]; do
+  while [ -e "$found" ]; do
     spins=$((spins + 1))
-    [ "$spins" -lt 50000000 ] || { echo "$1 stayed" >&2; tm capture-pane -p >&2; exit 1; }
+    [ "$spins" -lt 50000000 ] || { echo "$found stayed" >&2; tm capture-pane -p >&2; exit 1; }
   done
 }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -129,6 +132,6 @@ report() {
 
 echo "file: 1,000,000 cards, $size bytes; $rounds rounds on each medium"
 run_medium "$tmpfs" no
-report "tmpfs ($tmpfs)" 2.0 "grep -v"
+report "tmpfs ($tmpfs)" 1.0 "grep -v"
 run_medium "$disk" yes
-report "disk ($disk)" 1.5 "grep -v + fsync"
+report "disk ($disk)" 0.8 "grep -v + fsync"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "cardfile/card_line.h"
@@ -137,26 +138,38 @@ int CardReader::readCardCounting(CardRecord& card) {
   return 8;
 }
 
-std::string_view CardReader::nextCardLine() {
+std::string_view CardReader::cardLinesAhead(const std::string* stop, long most, long& count) {
   const std::string_view ahead = file_->buffered();
-  const size_t reach = std::min(ahead.size(), kLongestCardLine);
-  const void* const end = std::memchr(ahead.data(), '\n', reach);
-  if (end == nullptr) return {};
-  const std::string_view line =
-      ahead.substr(0, static_cast<size_t>(static_cast<const char*>(end) - ahead.data()) + 1);
-  return isCardLine(line) ? line : std::string_view();
+  size_t taken = 0;
+  count = 0;
+  while (count < most) {
+    const char* const start = ahead.data() + taken;
+    const size_t reach = std::min(ahead.size() - taken, kLongestCardLine);
+    const void* const end = std::memchr(start, '\n', reach);
+    if (end == nullptr) break;
+    const std::string_view line(start,
+                                static_cast<size_t>(static_cast<const char*>(end) - start) + 1);
+    // A card line's name is its first quoted text.
+    const bool named = stop != nullptr && line.size() > stop->size() + 1 &&
+                       line.compare(1, stop->size(), *stop) == 0 && line[stop->size() + 1] == '"';
+    if (named || !isCardLine(line)) break;
+    taken += line.size();
+    ++count;
+  }
+  return ahead.substr(0, taken);
 }
 
 int CardReader::fieldsOfLastCard() {
   CardRecord card;
   int fields = 8;
   while (!atEnd()) {
-    const std::string_view line = nextCardLine();
-    if (line.empty()) {
-      fields = readCardCounting(card);
-    } else {
-      takeCardLine(line);
+    long count = 0;
+    const std::string_view lines = cardLinesAhead(nullptr, std::numeric_limits<long>::max(), count);
+    if (count > 0) {
+      takeCardLines(lines);
       fields = 8;
+    } else {
+      fields = readCardCounting(card);
     }
   }
   return fields;

@@ -27,21 +27,16 @@ bool askToDelete(App& app, DeletionPass& pass, int slot) {
   return isYes(pass.lastAnswer);
 }
 
-// True when a card line's first field, its quoted name, is `name`.
-bool lineIsNamed(std::string_view line, std::string_view name) {
-  return line.size() > name.size() + 1 && line.compare(1, name.size(), name) == 0 &&
-         line[name.size() + 1] == '"';
-}
-
 // One pass over the data file: `isDropped(slot)` decides about each card of the name, shown from
-// that slot; `keep.line(bytes)` receives every other card as its card line, and
+// that slot; `keep.line(bytes)` receives every other card as its card line (a run of them at a
+// time), and
 // `keep.remainder(bytes)` what follows a Ctrl+Z, block by block. The first 50 kept cards fill the
 // table when `fillTable` is set. Returns how many cards were kept.
 //
-// A card that already stands as its card line in the bytes read ahead, and is not of the name,
-// is passed on as it stands, unread by the field reader: that is nearly every card of a large
-// file. Only the table's cards, the cards of the name and the bytes that are not card lines are
-// read field by field, and written as the card lines of what was read.
+// The cards that already stand as their card lines in the bytes read ahead, and are not of the
+// name, are passed on as they stand, a run at a time, unread by the field reader: that is nearly
+// every card of a large file. Only the table's cards, the cards of the name and the bytes that are
+// not card lines are read field by field, and written as the card lines of what was read.
 template <class IsDropped, class Keep>
 long passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
                    IsDropped&& isDropped, Keep&& keep) {
@@ -51,11 +46,17 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, bool f
   long read = 0;
   while (!reader.atEnd()) {
     const bool inTable = fillTable && kept < kMaxCards;
-    const std::string_view line = inTable ? std::string_view() : reader.nextCardLine();
-    if (!line.empty() && !lineIsNamed(line, name)) {
-      keep.line(line);
-      reader.takeCardLine(line);
-      ++kept;
+    // A run ends where the next tick is due, so the ticks come where they would card by card.
+    long lines = 0;
+    const std::string_view run =
+        inTable
+            ? std::string_view()
+            : reader.cardLinesAhead(&name, kCardsBetweenTicks - read % kCardsBetweenTicks, lines);
+    if (lines > 0) {
+      keep.line(run);
+      reader.takeCardLines(run);
+      kept += lines;
+      read += lines;
     } else {
       const int slot = static_cast<int>(std::min<long>(kept + 1, kMaxCards));
       CardRecord& card = inTable ? app.cards[slot] : scratch;
@@ -69,8 +70,9 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, bool f
         keep.line(written);
         ++kept;
       }
+      ++read;
     }
-    if (++read % kCardsBetweenTicks == 0) app.kit.tick();
+    if (read % kCardsBetweenTicks == 0) app.kit.tick();
   }
   // Bytes after a Ctrl+Z are no cards, but they are the user's: they stay as they were.
   reader.readRemainder([&](std::string_view bytes) { keep.remainder(bytes); });

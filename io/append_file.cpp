@@ -64,20 +64,18 @@ void AppendFile::openFile(const std::string& name) {
     os_.unlink(path_);
     created_ = false;
   }
-  recovery_.locks().lock(os_, name, true);
   path_ = name;
-  // Opened without O_CREAT first, so that a file this append creates is known as such.
-  for (;;) {
+  // Created exclusively first, so that a file this append makes is known as such (a new file
+  // made this way is a regular one, no link followed); an existing one is then opened as it is.
+  fd_ = os_.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, kNewFileMode);
+  if (fd_ >= 0) {
+    created_ = true;
+  } else if (errno == EEXIST) {
     fd_ = openRegular(os_, name, O_RDWR);
-    if (fd_ >= 0 || errno != ENOENT) break;
-    fd_ = openRegular(os_, name, O_RDWR | O_CREAT | O_EXCL, kNewFileMode);
-    if (fd_ >= 0) {
-      created_ = true;
-      break;
-    }
-    if (errno != EEXIST) break;
   }
   if (fd_ < 0) fail("open", errno);
+  // Locked once it exists, before any of it is read.
+  recovery_.locks().lock(os_, name, false);
 }
 
 void AppendFile::measure() {
