@@ -48,7 +48,7 @@ size=$(wc -c < "$tmpfs/original")
 
 # Spins, without sleeping, until the new data file's temporary file beside it (a name that
 # starts with MDX.DAT and goes on, or a hidden one) appears, then until it is gone; the first by
-# its patterns, the second by its name alone.
+# its patterns, the second by its name alone. Sets `appeared` to the time it was first seen.
 wait_for_replacement() {
   spins=0
   while :; do
@@ -60,6 +60,7 @@ wait_for_replacement() {
     spins=$((spins + 1))
     [ "$spins" -lt 2000000 ] || { echo "no temporary file appeared in $1" >&2; tm capture-pane -p >&2; exit 1; }
   done
+  appeared=$(now)
   spins=0
   while [ -e "$found" ]; do
     spins=$((spins + 1))
@@ -95,13 +96,13 @@ run_medium() {
     tm send-keys -l Victim
     wait_for "Credit card name: Victim"
     # The name's ENTER starts the pass; the answer waits in the keyboard queue for the card. The
-    # pass has written its new file whole, flushed it and renamed it into place when the
-    # temporary file is gone.
-    start=$(now)
+    # pass is timed from its temporary file's appearing (the keys' way through tmux is no part
+    # of it) until it is gone: the new file is then written whole, flushed and renamed into
+    # place.
     tm send-keys Enter Y Enter
     wait_for_replacement "$dir"
     end=$(now)
-    pass=$(ms "$start" "$end")
+    pass=$(ms "$appeared" "$end")
     wait_for "Press ENTER to continue"
     tm send-keys Enter
     wait_for "MENU"

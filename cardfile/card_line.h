@@ -24,6 +24,9 @@ inline std::string cardLine(const CardRecord& card) {
 // digits) are judged by their shape, any other number by formatting the value the reader would take
 // from it.
 bool isCardLine(std::string_view raw);
+// The length of the card line at the start of `bytes` (its line end included), or 0 when they do
+// not start with one; isCardLine of that many bytes is true. One scan, 16 bytes at a time.
+size_t cardLineLength(std::string_view bytes);
 
 // Characters a card field cannot be typed with: a double quote would end the quoted text early,
 // and a line end or a Ctrl+Z would end the line or the file.

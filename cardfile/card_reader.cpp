@@ -143,16 +143,14 @@ std::string_view CardReader::cardLinesAhead(const std::string* stop, long most, 
   size_t taken = 0;
   count = 0;
   while (count < most) {
-    const char* const start = ahead.data() + taken;
-    const size_t reach = std::min(ahead.size() - taken, kLongestCardLine);
-    const void* const end = std::memchr(start, '\n', reach);
-    if (end == nullptr) break;
-    const std::string_view line(start,
-                                static_cast<size_t>(static_cast<const char*>(end) - start) + 1);
+    const size_t length =
+        cardLineLength(ahead.substr(taken, std::min(ahead.size() - taken, kLongestCardLine)));
+    if (length == 0) break;
+    const std::string_view line = ahead.substr(taken, length);
     // A card line's name is its first quoted text.
     const bool named = stop != nullptr && line.size() > stop->size() + 1 &&
                        line.compare(1, stop->size(), *stop) == 0 && line[stop->size() + 1] == '"';
-    if (named || !isCardLine(line)) break;
+    if (named) break;
     taken += line.size();
     ++count;
   }
