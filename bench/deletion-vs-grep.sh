@@ -84,7 +84,7 @@ run_medium() {
   tm send-keys Enter
   wait_for "MENU"
   peak_before=$(peak_kib "$pid")
-  pass_times="" grep_times="" ratios=""
+  pass_times="" grep_times="" ratios="" lead_times=""
   round=0
   while [ "$round" -lt "$rounds" ]; do
     round=$((round + 1))
@@ -96,13 +96,15 @@ run_medium() {
     tm send-keys -l Victim
     wait_for "Credit card name: Victim"
     # The name's ENTER starts the pass; the answer waits in the keyboard queue for the card. The
-    # pass is timed from its temporary file's appearing (the keys' way through tmux is no part
-    # of it) until it is gone: the new file is then written whole, flushed and renamed into
-    # place.
+    # pass has written its new file whole, flushed it and renamed it into place when the
+    # temporary file is gone. The time from the keys to the temporary file's appearing (the
+    # keys' way through tmux, opening the file) is shown apart as well.
+    start=$(now)
     tm send-keys Enter Y Enter
     wait_for_replacement "$dir"
     end=$(now)
-    pass=$(ms "$appeared" "$end")
+    pass=$(ms "$start" "$end")
+    lead_times="$lead_times $(ms "$start" "$appeared")"
     wait_for "Press ENTER to continue"
     tm send-keys Enter
     wait_for "MENU"
@@ -126,6 +128,7 @@ run_medium() {
 report() {
   echo "$1: ratio $(echo "$ratios" | median) (median of$ratios; target $2 or less)"
   echo "  program ms:$pass_times (median $(echo "$pass_times" | median))"
+  echo "    of which from the keys to the temporary file:$lead_times"
   echo "  $3 ms:$grep_times (median $(echo "$grep_times" | median))"
   echo "  program peak memory: $((peak_before / 1024)) MiB before the first pass," \
     "$((peak_after / 1024)) MiB after the last (${peak_before} / ${peak_after} KiB)"
