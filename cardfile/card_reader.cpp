@@ -139,13 +139,21 @@ int CardReader::readCardCounting(CardRecord& card) {
 }
 
 std::string_view CardReader::cardLinesAhead(const std::string* stop, long most, long& count) {
+  count = 0;
+  // Where no line end was found, no card line can start before the place looked at last.
+  if (file_->position() < noLineEndBefore_) return {};
   const std::string_view ahead = file_->buffered();
   size_t taken = 0;
-  count = 0;
   while (count < most) {
-    const size_t length =
-        cardLineLength(ahead.substr(taken, std::min(ahead.size() - taken, kLongestCardLine)));
-    if (length == 0) break;
+    const std::string_view reach =
+        ahead.substr(taken, std::min(ahead.size() - taken, kLongestCardLine));
+    const size_t length = cardLineLength(reach);
+    if (length == 0) {
+      if (count == 0 && std::memchr(reach.data(), '\n', reach.size()) == nullptr) {
+        noLineEndBefore_ = file_->position() + static_cast<off_t>(reach.size());
+      }
+      break;
+    }
     const std::string_view line = ahead.substr(taken, length);
     // A card line's name is its first quoted text.
     const bool named = stop != nullptr && line.size() > stop->size() + 1 &&

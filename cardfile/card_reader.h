@@ -79,6 +79,9 @@ class CardReader : public Channel {
   InputFile* file_;
   std::string scratch_;
   bool endedByComma_ = false;  // the last field read was ended by a comma
+  // No line end lies between the reader's position and this one (the fields of one long line are
+  // not each looked at for a card line).
+  off_t noLineEndBefore_ = 0;
 };
 
 }  // namespace talveron
