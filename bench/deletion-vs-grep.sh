@@ -46,21 +46,25 @@ cp "$tmpfs/original" "$disk/original"
 sync
 size=$(wc -c < "$tmpfs/original")
 
-# Spins, without sleeping, until the new data file's temporary file beside it (MDX.DAT.new)
-# appears, then until it is gone; the first by its pattern, the second by its name alone.
+# Spins, without sleeping, until the new data file's temporary file beside it (a name that
+# starts with MDX.DAT and goes on, or a hidden one) appears, then until it is gone; the first by
+# its patterns, the second by its name alone. Sets `appeared` to the time it was first seen.
 wait_for_replacement() {
-  pattern="$1/MDX.DAT.new"
   spins=0
   while :; do
-    set -- $pattern
-    [ ! -e "$1" ] || break
+    found=
+    for candidate in "$1"/MDX.DAT?* "$1"/.MDX.DAT*; do
+      [ ! -e "$candidate" ] || { found=$candidate; break; }
+    done
+    [ -z "$found" ] || break
     spins=$((spins + 1))
-    [ "$spins" -lt 2000000 ] || { echo "no $pattern appeared" >&2; tm capture-pane -p >&2; exit 1; }
+    [ "$spins" -lt 2000000 ] || { echo "no temporary file appeared in $1" >&2; tm capture-pane -p >&2; exit 1; }
   done
+  appeared=$(now)
   spins=0
-  while [ -e "$1" ]; do
+  while [ -e "$found" ]; do
     spins=$((spins + 1))
-    [ "$spins" -lt 50000000 ] || { echo "$1 stayed" >&2; tm capture-pane -p >&2; exit 1; }
+    [ "$spins" -lt 50000000 ] || { echo "$found stayed" >&2; tm capture-pane -p >&2; exit 1; }
   done
 }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
@@ -80,7 +84,7 @@ run_medium() {
   tm send-keys Enter
   wait_for "MENU"
   peak_before=$(peak_kib "$pid")
-  pass_times="" grep_times="" ratios=""
+  pass_times="" grep_times="" ratios="" lead_times=""
   round=0
   while [ "$round" -lt "$rounds" ]; do
     round=$((round + 1))
@@ -93,12 +97,14 @@ run_medium() {
     wait_for "Credit card name: Victim"
     # The name's ENTER starts the pass; the answer waits in the keyboard queue for the card. The
     # pass has written its new file whole, flushed it and renamed it into place when the
-    # temporary file is gone.
+    # temporary file is gone. The time from the keys to the temporary file's appearing (the
+    # keys' way through tmux, opening the file) is shown apart as well.
     start=$(now)
     tm send-keys Enter Y Enter
     wait_for_replacement "$dir"
     end=$(now)
     pass=$(ms "$start" "$end")
+    lead_times="$lead_times $(ms "$start" "$appeared")"
     wait_for "Press ENTER to continue"
     tm send-keys Enter
     wait_for "MENU"
@@ -122,6 +128,7 @@ run_medium() {
 report() {
   echo "$1: ratio $(echo "$ratios" | median) (median of$ratios; target $2 or less)"
   echo "  program ms:$pass_times (median $(echo "$pass_times" | median))"
+  echo "    of which from the keys to the temporary file:$lead_times"
   echo "  $3 ms:$grep_times (median $(echo "$grep_times" | median))"
   echo "  program peak memory: $((peak_before / 1024)) MiB before the first pass," \
     "$((peak_after / 1024)) MiB after the last (${peak_before} / ${peak_after} KiB)"
@@ -129,6 +136,6 @@ report() {
 
 echo "file: 1,000,000 cards, $size bytes; $rounds rounds on each medium"
 run_medium "$tmpfs" no
-report "tmpfs ($tmpfs)" 2.0 "grep -v"
+report "tmpfs ($tmpfs)" 1.0 "grep -v"
 run_medium "$disk" yes
-report "disk ($disk)" 1.5 "grep -v + fsync"
+report "disk ($disk)" 0.8 "grep -v + fsync"

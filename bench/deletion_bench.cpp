@@ -175,7 +175,7 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
   fs::remove_all(dir);
 }
 
-// Five rounds of each pass on each medium; the targets are a ratio of 2.0 on tmpfs and 1.5 on
+// Five rounds of each pass on each medium; the targets are a ratio of 1.0 on tmpfs and 0.8 on
 // the disk.
 const bool kRegistered = [] {
   const std::pair<const char*, Medium> media[] = {{"tmpfs", Medium::kTmpfs},

@@ -46,18 +46,8 @@ void openCardFile(App& app, CardFileMode mode) {
   }
 }
 
-CardRecord cardFromBytes(std::string_view raw) {
-  CardReader reader(InputFile::fromBytes(raw));
-  CardRecord card;
-  reader.readCard(card);
-  return card;
-}
-
-std::string lastCardCompletion(std::unique_ptr<InputFile> data) {
-  CardReader reader(std::move(data));
-  CardRecord card;
-  int fields = 8;
-  while (!reader.atEnd()) fields = reader.readCardCounting(card);
+std::string lastCardCompletion(InputFile& data) {
+  const int fields = CardReader(data).fieldsOfLastCard();
   if (fields == 8) return "";
   constexpr std::string_view kEmptyFields[] = {"\"\"", "\"\"", "\"\"", "\"\"",
                                                "\"\"", "\"\"", "0",    "0"};
@@ -91,9 +81,7 @@ void closeAllChannels(App& app) {
 }
 
 std::unique_ptr<AppendFile> openForAdding(MenuChoice& choice, const std::string& path) {
-  std::unique_ptr<AppendFile> file = AppendFile::open(choice, path);
-  file->setLeadIn(lastCardCompletion(InputFile::open(choice, file->path())));
-  return file;
+  return AppendFile::open(choice, path, lastCardCompletion);
 }
 
 void appendCards(MenuChoice& choice, const std::string& path, std::span<const CardRecord> cards,

@@ -34,12 +34,10 @@ void readCardRest(App& app, int slot);
 void writeCard(App& app, const CardRecord& card);
 void closeAllChannels(App& app);
 
-// The card a card's raw bytes read as.
-CardRecord cardFromBytes(std::string_view raw);
-
 // What an append writes first so that the cards it adds are read as themselves: the missing
 // fields of a last card that the data leaves unfinished (empty texts and zeros), or nothing.
-std::string lastCardCompletion(std::unique_ptr<InputFile> data);
+// Reads the data up to its end (the first Ctrl+Z or the end of the file), card lines the fast way.
+std::string lastCardCompletion(InputFile& data);
 
 // Opens the data file at `path` for adding cards: created (0600) when missing, locked for the
 // rest of the choice, and set to complete first a last card that the data leaves unfinished.

@@ -109,6 +109,25 @@ TEST(CardReader, OddFilesReadWithoutLosingACard) {
       {"comma inside quotes",
        "\"A, B\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
        {{"A, B", "1", "2", "3", "4", "5", 6, 7}}},
+      // Texts are kept to their first 255 characters; the field goes on to its end unkept.
+      {"a longer quoted text",
+       "\"" + std::string(300, 'x') + "\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n",
+       {{std::string(255, 'x'), "1", "2", "3", "4", "5", 6, 7}}},
+      {"a longer unquoted text",
+       std::string(300, 'x') + ",1,2,3,4,5,6,7\r\n",
+       {{std::string(255, 'x'), "1", "2", "3", "4", "5", 6, 7}}},
+      {"spaces at the cut of a longer text stay",
+       std::string(250, 'x') + std::string(10, ' ') + "y,1,2,3,4,5,6,7\r\n",
+       {{std::string(250, 'x') + "     ", "1", "2", "3", "4", "5", 6, 7}}},
+      {"spaces alone after the cut go",
+       std::string(250, 'x') + std::string(20, ' ') + ",1,2,3,4,5,6,7\r\n",
+       {{std::string(250, 'x'), "1", "2", "3", "4", "5", 6, 7}}},
+      {"a long open quote ends with its line",
+       "\"" + std::string(100000, 'x') + "\r\n" + lineB + "\r\n",
+       {{std::string(255, 'x'), "B", "1", "2", "3", "4", 0, 6}, {"7", "", "", "", "", "", 0, 0}}},
+      {"a number longer than 255 characters",
+       "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6." + std::string(400, '0') + ",7\r\n",
+       {a}},
   };
   for (const ReaderCase& c : cases) {
     Harness h;

@@ -1,20 +1,16 @@
 #include "cardfile/card_line.h"
 
-#include <array>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "screen/number_format.h"
 #include "screen/number_parse.h"
 
 namespace talveron {
 namespace {
-
-// Bytes that cannot stand inside a quoted text of a card line: the quote ends it, a line end
-// ends it early and a Ctrl+Z ends the file.
-constexpr std::array<bool, 256> kNotInText = [] {
-  std::array<bool, 256> stops{};
-  for (const char c : kRefusedInCardFields) stops[static_cast<unsigned char>(c)] = true;
-  return stops;
-}();
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
@@ -62,23 +58,98 @@ void appendCardLine(std::string& out, const CardRecord& card) {
   out += "\r\n";
 }
 
-bool isCardLine(std::string_view raw) {
-  const char* p = raw.data();
-  const char* const end = p + raw.size();
-  // The line end is checked first: its CR stops every scan of a text before the end of `raw`, so
-  // the scans need no bounds check and p[1] after a stop is always inside `raw`.
-  if (raw.size() < 2 || end[-2] != '\r' || end[-1] != '\n') return false;
-  for (int text = 0; text < 6; ++text) {
-    if (*p != '"') return false;
-    ++p;
-    while (!kNotInText[static_cast<unsigned char>(*p)]) ++p;
-    if (p[0] != '"' || p[1] != ',') return false;
-    p += 2;
+namespace {
+
+// What one scan of the bytes up to the first line feed finds: where the quotes are (a card line
+// has exactly twelve), where the line feed is, and the first carriage return or Ctrl+Z (in a card
+// line only the carriage return just before the line feed).
+struct LineScan {
+  static constexpr int kQuotes = 12;
+  size_t quotes[kQuotes] = {};
+  int quoteCount = 0;
+  size_t lineFeed = std::string_view::npos;
+  size_t firstStop = std::string_view::npos;
+
+  // Takes the marks of the bytes from `at` on (bit n: byte at + n); false once the bytes cannot
+  // be a card line.
+  bool take(size_t at, uint32_t quoteBits, uint32_t lineFeedBits, uint32_t stopBits) {
+    if (lineFeedBits != 0) {
+      const int bit = __builtin_ctz(lineFeedBits);
+      lineFeed = at + static_cast<size_t>(bit);
+      const uint32_t before = (uint32_t{1} << bit) - 1;
+      quoteBits &= before;
+      stopBits &= before;
+    }
+    if (stopBits != 0 && firstStop == std::string_view::npos) {
+      firstStop = at + static_cast<size_t>(__builtin_ctz(stopBits));
+    }
+    for (; quoteBits != 0; quoteBits &= quoteBits - 1) {
+      if (quoteCount == kQuotes) return false;
+      quotes[quoteCount++] = at + static_cast<size_t>(__builtin_ctz(quoteBits));
+    }
+    return true;
   }
-  const std::string_view numbers(p, static_cast<size_t>(end - 2 - p));
-  const size_t comma = numbers.find(',');
-  if (comma == std::string_view::npos) return false;
-  return isCardLineNumber(numbers.substr(0, comma)) && isCardLineNumber(numbers.substr(comma + 1));
+};
+
+// Marks the bytes of `line`, 16 at a time where SSE2 is there, then one at a time, up to the
+// first line feed. False when there is none or the bytes cannot be a card line.
+bool scanLine(std::string_view line, LineScan& scan) {
+  const char* const data = line.data();
+  size_t at = 0;
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i lineFeed = _mm_set1_epi8('\n');
+  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i ctrlZ = _mm_set1_epi8(26);
+  const auto bits = [](__m128i marks) { return static_cast<uint32_t>(_mm_movemask_epi8(marks)); };
+  for (; at + 16 <= line.size() && scan.lineFeed == std::string_view::npos; at += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    if (!scan.take(at, bits(_mm_cmpeq_epi8(chunk, quote)), bits(_mm_cmpeq_epi8(chunk, lineFeed)),
+                   bits(_mm_or_si128(_mm_cmpeq_epi8(chunk, carriageReturn),
+                                     _mm_cmpeq_epi8(chunk, ctrlZ))))) {
+      return false;
+    }
+  }
+#endif
+  for (; at < line.size() && scan.lineFeed == std::string_view::npos; ++at) {
+    const char c = data[at];
+    if (!scan.take(at, c == '"', c == '\n', c == '\r' || c == 26)) return false;
+  }
+  return scan.lineFeed != std::string_view::npos;
+}
+
+}  // namespace
+
+size_t cardLineLength(std::string_view bytes) {
+  LineScan scan;
+  if (!scanLine(bytes, scan) || scan.quoteCount != LineScan::kQuotes || scan.quotes[0] != 0) {
+    return 0;
+  }
+  const size_t end = scan.lineFeed;
+  // Nothing but the CR of the line end may stop a reader inside the line.
+  if (scan.firstStop != end - 1 || bytes[end - 1] != '\r') return 0;
+  // Six quoted texts, one comma between them and after the last; no text longer than the
+  // reader keeps (a longer one reads as its first characters, so its line is not that card's).
+  for (int text = 0; text < 6; ++text) {
+    const size_t open = scan.quotes[2 * text];
+    const size_t close = scan.quotes[2 * text + 1];
+    if (close - open - 1 > kMaxTextLength || bytes[close + 1] != ',') return 0;
+    if (text < 5 && scan.quotes[2 * text + 2] != close + 2) return 0;
+  }
+  const size_t first = scan.quotes[LineScan::kQuotes - 1] + 2;
+  const std::string_view numbers = bytes.substr(first, end - 1 - first);
+  // The numbers are short: a loop finds the comma sooner than a call to memchr.
+  size_t comma = 0;
+  while (comma < numbers.size() && numbers[comma] != ',') ++comma;
+  if (comma == numbers.size() || !isCardLineNumber(numbers.substr(0, comma)) ||
+      !isCardLineNumber(numbers.substr(comma + 1))) {
+    return 0;
+  }
+  return end + 1;
+}
+
+bool isCardLine(std::string_view raw) {
+  return !raw.empty() && cardLineLength(raw) == raw.size();
 }
 
 }  // namespace talveron

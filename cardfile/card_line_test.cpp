@@ -44,6 +44,10 @@ TEST(IsCardLine, TellsCardLinesFromOtherBytes) {
     bool expected;
   } cases[] = {
       {"a plain card", withNumbers("1500,20"), true},
+      {"a text of 255 characters",
+       "\"" + std::string(255, 'x') + R"(","","","","","",1,1)" + "\r\n", true},
+      {"a text longer than the reader keeps",
+       "\"" + std::string(256, 'x') + R"(","","","","","",1,1)" + "\r\n", false},
       {"empty texts",
        R"("","","","","","",.5,-3)"
        "\r\n",

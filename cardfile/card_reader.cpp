@@ -1,8 +1,12 @@
 #include "cardfile/card_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
 #include <string_view>
 
+#include "cardfile/card_line.h"
 #include "screen/number_parse.h"
 
 namespace talveron {
@@ -19,6 +23,12 @@ constexpr std::array<bool, 256> stopsAt(std::string_view bytes) {
 constexpr std::array<bool, 256> kQuotedEnd = stopsAt("\"\r\n");
 constexpr std::array<bool, 256> kUnquotedEnd = stopsAt(",\r\n");
 constexpr std::array<bool, 256> kNumberEnd = stopsAt(", \r\n");
+
+// A number token longer than this is read from its first characters.
+constexpr size_t kMaxNumberLength = 255;
+// No card line is longer: six quoted texts of the longest, two numbers in the card-line form
+// (short), commas and the line end.
+constexpr size_t kLongestCardLine = 6 * (kMaxTextLength + 3) + 64;
 
 // The next byte, with a Ctrl+Z taken as the end of the file. These small steps are inlined into
 // each field's reading: they run several times for every field of a million-card file.
@@ -62,14 +72,23 @@ void CardReader::readText(std::string& text) {
   if (afterSpaces(file) == '"') {
     file.get();
     // A quote left open ends with its line, so one damaged line cannot swallow the cards after it.
-    file.takeUntil(text, kQuotedEnd);
+    file.takeUntil(text, kQuotedEnd, kMaxTextLength);
+    file.skipUntil(kQuotedEnd);
     if (nextByte(file) == '"') file.get();
     // Anything but a comma or a line end after the closing quote starts the next field.
     endedByComma_ = endFieldAt(file, afterSpaces(file));
     return;
   }
-  file.takeUntil(text, kUnquotedEnd);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
+  // The text is the field's bytes without their trailing spaces. Of a longer one the first
+  // characters are kept, spaces at the cut included when more than spaces follow them.
+  file.takeUntil(text, kUnquotedEnd, kMaxTextLength);
+  const int after = afterSpaces(file);
+  const bool longer = after >= 0 && !kUnquotedEnd[static_cast<unsigned char>(after)];
+  if (longer) {
+    file.skipUntil(kUnquotedEnd);
+  } else {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+  }
   endedByComma_ = endFieldAt(file, nextByte(file));
 }
 
@@ -77,7 +96,8 @@ float CardReader::readNumber() {
   InputFile& file = *file_;
   afterSpaces(file);
   scratch_.clear();
-  file.takeUntil(scratch_, kNumberEnd);
+  file.takeUntil(scratch_, kNumberEnd, kMaxNumberLength);
+  file.skipUntil(kNumberEnd);
   endedByComma_ = endFieldAt(file, afterSpaces(file));
   return numericValue(scratch_);
 }
@@ -118,9 +138,47 @@ int CardReader::readCardCounting(CardRecord& card) {
   return 8;
 }
 
-void CardReader::readRemainder(std::string& out) {
-  char block[65536];
-  for (size_t n; (n = file_->readBlock(block, sizeof block)) > 0;) out.append(block, n);
+std::string_view CardReader::cardLinesAhead(const std::string* stop, long most, long& count) {
+  count = 0;
+  // Where no line end was found, no card line can start before the place looked at last.
+  if (file_->position() < noLineEndBefore_) return {};
+  const std::string_view ahead = file_->buffered();
+  size_t taken = 0;
+  while (count < most) {
+    const std::string_view reach =
+        ahead.substr(taken, std::min(ahead.size() - taken, kLongestCardLine));
+    const size_t length = cardLineLength(reach);
+    if (length == 0) {
+      if (count == 0 && std::memchr(reach.data(), '\n', reach.size()) == nullptr) {
+        noLineEndBefore_ = file_->position() + static_cast<off_t>(reach.size());
+      }
+      break;
+    }
+    const std::string_view line = ahead.substr(taken, length);
+    // A card line's name is its first quoted text.
+    const bool named = stop != nullptr && line.size() > stop->size() + 1 &&
+                       line.compare(1, stop->size(), *stop) == 0 && line[stop->size() + 1] == '"';
+    if (named) break;
+    taken += line.size();
+    ++count;
+  }
+  return ahead.substr(0, taken);
+}
+
+int CardReader::fieldsOfLastCard() {
+  CardRecord card;
+  int fields = 8;
+  while (!atEnd()) {
+    long count = 0;
+    const std::string_view lines = cardLinesAhead(nullptr, std::numeric_limits<long>::max(), count);
+    if (count > 0) {
+      takeCardLines(lines);
+      fields = 8;
+    } else {
+      fields = readCardCounting(card);
+    }
+  }
+  return fields;
 }
 
 void CardReader::skipText() {

@@ -1,11 +1,14 @@
 // Reads cards from the data file field by field: quoted and unquoted texts, numbers by the
 // number rule, CR LF (or a lone LF) as line end, fields taken in sequence across lines, and a
 // Ctrl+Z as the end of the file. A quote left open ends at its line's end. A card cut short by the
-// end of the file reads its missing fields as empty texts and zeros.
+// end of the file reads its missing fields as empty texts and zeros. A text is kept to its first
+// 255 characters and a number read from its first 255, whatever the field holds, so memory stays
+// bounded.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "cardfile/card_record.h"
 #include "io/input_file.h"
@@ -14,7 +17,10 @@ namespace talveron {
 
 class CardReader : public Channel {
  public:
-  explicit CardReader(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  explicit CardReader(std::unique_ptr<InputFile> file)
+      : owned_(std::move(file)), file_(owned_.get()) {}
+  // Reads a file that stays its owner's.
+  explicit CardReader(InputFile& file) : file_(&file) {}
 
   // True when no card is left: the end of the file, a Ctrl+Z, or only blanks and line ends
   // before them (an empty last line is no card).
@@ -29,6 +35,18 @@ class CardReader : public Channel {
   void readName(CardRecord& card);
   void readRest(CardRecord& card);
   void skipRest();
+
+  // The run of cards ahead that are card lines (isCardLine) lying whole in the bytes read ahead,
+  // at most `most` of them, up to the first that is not or whose name is `*stop` (when `stop` is
+  // set); `count` is set
+  // to how many it holds. Nothing is taken until takeCardLines(). Call it where a card starts
+  // (after atEnd()). Each line is found with memchr, never looked for further than a card line
+  // can reach, so this costs next to nothing where the data is not card lines.
+  std::string_view cardLinesAhead(const std::string* stop, long most, long& count);
+  void takeCardLines(std::string_view lines) { file_->skip(lines.size()); }
+  // Reads every card left, up to the end of the data; how many of the eight fields the last one
+  // holds, as readCardCounting tells (8 when there is none).
+  int fieldsOfLastCard();
   // Between these two, every byte read is also appended to `raw`: the card as it stands.
   void beginRaw(std::string& raw) {
     raw.clear();
@@ -36,8 +54,14 @@ class CardReader : public Channel {
   }
   void endRaw() { file_->stopTap(); }
 
-  // Everything left in the file from here on, byte for byte (what follows a Ctrl+Z).
-  void readRemainder(std::string& out);
+  // Everything left in the file from here on, byte for byte (what follows a Ctrl+Z), handed to
+  // `sink` block by block as it is read.
+  template <class Sink>
+  void readRemainder(Sink&& sink) {
+    for (std::string_view bytes; !(bytes = file_->buffered()).empty(); file_->skip(bytes.size())) {
+      sink(bytes);
+    }
+  }
 
   void close() override { file_->close(); }
 
@@ -51,9 +75,13 @@ class CardReader : public Channel {
   void skipText();
   void skipNumber();
 
-  std::unique_ptr<InputFile> file_;
+  std::unique_ptr<InputFile> owned_;
+  InputFile* file_;
   std::string scratch_;
   bool endedByComma_ = false;  // the last field read was ended by a comma
+  // No line end lies between the reader's position and this one (the fields of one long line are
+  // not each looked at for a card line).
+  off_t noLineEndBefore_ = 0;
 };
 
 }  // namespace talveron

@@ -2,12 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace talveron {
 
 inline constexpr int kMaxCards = 50;
+// A text of a card holds at most this many characters; a longer one in the data file is read as
+// its first ones.
+inline constexpr size_t kMaxTextLength = 255;
 
 struct CardRecord {
   std::string name;          // the issuer; cards are found by it, exactly

@@ -1,6 +1,7 @@
 #include "cards/delete_card.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
@@ -26,72 +27,73 @@ bool askToDelete(App& app, DeletionPass& pass, int slot) {
   return isYes(pass.lastAnswer);
 }
 
-// A kept card goes to the new file as its card line; bytes that already are that line are
-// copied as they stand.
-void writeKept(Rewrite& rewrite, const std::string& raw, const CardRecord* card) {
-  if (isCardLine(raw)) {
-    rewrite.write(raw);
-  } else {
-    rewrite.write(cardLine(card != nullptr ? *card : cardFromBytes(raw)));
-  }
-}
-
 // One pass over the data file: `isDropped(slot)` decides about each card of the name, shown from
-// that slot; `keep(raw, card)` receives every other card (the card itself only where it was read
-// whole). The first 50 kept cards fill the table when `fillTable` is set. Returns how many cards
-// were kept.
+// that slot; `keep.line(bytes)` receives every other card as its card line (a run of them at a
+// time), and
+// `keep.remainder(bytes)` what follows a Ctrl+Z, block by block. The first 50 kept cards fill the
+// table when `fillTable` is set. Returns how many cards were kept.
+//
+// The cards that already stand as their card lines in the bytes read ahead, and are not of the
+// name, are passed on as they stand, a run at a time, unread by the field reader: that is nearly
+// every card of a large file. Only the table's cards, the cards of the name and the bytes that are
+// not card lines are read field by field, and written as the card lines of what was read.
 template <class IsDropped, class Keep>
 long passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
                    IsDropped&& isDropped, Keep&& keep) {
-  std::string raw;
   CardRecord scratch;
+  std::string written;
   long kept = 0;
   long read = 0;
   while (!reader.atEnd()) {
-    const int slot = static_cast<int>(std::min<long>(kept + 1, kMaxCards));
     const bool inTable = fillTable && kept < kMaxCards;
-    CardRecord& card = inTable ? app.cards[slot] : scratch;
-    reader.beginRaw(raw);
-    reader.readName(card);
-    const bool named = card.name == name;
-    // Past the table only a card of the name needs its fields.
-    if (named || inTable) {
-      reader.readRest(card);
+    // A run ends where the next tick is due, so the ticks come where they would card by card.
+    long lines = 0;
+    const std::string_view run =
+        inTable
+            ? std::string_view()
+            : reader.cardLinesAhead(&name, kCardsBetweenTicks - read % kCardsBetweenTicks, lines);
+    if (lines > 0) {
+      keep.line(run);
+      reader.takeCardLines(run);
+      kept += lines;
+      read += lines;
     } else {
-      reader.skipRest();
+      const int slot = static_cast<int>(std::min<long>(kept + 1, kMaxCards));
+      CardRecord& card = inTable ? app.cards[slot] : scratch;
+      reader.readCard(card);
+      const bool named = card.name == name;
+      // A card of the name past the table is shown from the last slot.
+      if (named && fillTable && !inTable) app.cards[slot] = card;
+      if (!(named && isDropped(slot))) {
+        written.clear();
+        appendCardLine(written, card);
+        keep.line(written);
+        ++kept;
+      }
+      ++read;
     }
-    reader.endRaw();
-    // A card of the name past the table is shown from the last slot.
-    if (named && fillTable && !inTable) app.cards[slot] = card;
-    if (!(named && isDropped(slot))) {
-      keep(raw, named || inTable ? &card : nullptr);
-      ++kept;
-    }
-    if (++read % kCardsBetweenTicks == 0) app.kit.tick();
+    if (read % kCardsBetweenTicks == 0) app.kit.tick();
   }
   // Bytes after a Ctrl+Z are no cards, but they are the user's: they stay as they were.
-  raw.clear();
-  reader.readRemainder(raw);
-  keep.remainder(raw);
+  reader.readRemainder([&](std::string_view bytes) { keep.remainder(bytes); });
   return kept;
 }
 
 // Where the kept cards of a pass go: the new file, for as long as it can be written.
 struct KeptCards {
   DeletionPass& pass;
-  void operator()(const std::string& raw, const CardRecord* card) {
-    if (!pass.failure) pass.failure = attemptStep([&] { writeKept(*pass.rewrite, raw, card); });
-  }
-  void remainder(const std::string& raw) {
-    if (!pass.failure) pass.failure = attemptStep([&] { pass.rewrite->write(raw); });
+  void line(std::string_view bytes) { write(bytes); }
+  void remainder(std::string_view bytes) { write(bytes); }
+  void write(std::string_view bytes) {
+    if (!pass.failure) pass.failure = attemptStep([&] { pass.rewrite->write(bytes); });
   }
 };
 
 // The rewrite once more from the old file, with the answers the user already gave.
 struct Replay {
   Rewrite& rewrite;
-  void operator()(const std::string& raw, const CardRecord* card) { writeKept(rewrite, raw, card); }
-  void remainder(const std::string& raw) { rewrite.write(raw); }
+  void line(std::string_view bytes) { rewrite.write(bytes); }
+  void remainder(std::string_view bytes) { rewrite.write(bytes); }
 };
 
 }  // namespace

@@ -97,6 +97,24 @@ TEST(DeleteCard, KeepsEveryCardOfABigFile) {
   }
 }
 
+TEST(DeleteCard, PastTheTableOnlyCardLinesPassAsTheyStand) {
+  // Enough cards that some lines lie across two of the reader's blocks.
+  std::string fillers;
+  for (int i = 1; i <= 4000; ++i) fillers += line("Card " + std::to_string(i), std::to_string(i));
+  const std::string longName(300, 'n');
+  const std::string before = fillers + line("Gone", "1") + line("Gonez", "2") + line("Gon", "3") +
+                             "A ,1,2,3,4,5,6,7\n\r\n  " + line(longName, "4") + line("Gone", "5") +
+                             fillers + "\x1a" + std::string(300000, 'j');
+  const std::string after = fillers + line("Gonez", "2") + line("Gon", "3") +
+                            "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n" +
+                            line(std::string(255, 'n'), "4") + line("Gone", "5") + fillers +
+                            "\x1a" + std::string(300000, 'j');
+  Harness h;
+  h.writeFile("MDX.DAT", before);
+  EXPECT_EQ(deleteWith(h, "Gone", {"Y", "N"}), after);
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);
+}
+
 TEST(DeleteCard, AsksAboutEveryCardOfTheNameBeyondTheFiftieth) {
   Harness h;
   std::string before, after;

@@ -2,12 +2,12 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
+#include "io/device_error.h"
 #include "io/file_open.h"
-#include "io/input_file.h"
 #include "io/rewrite.h"
 #include "io/trusted_path.h"
 
@@ -15,81 +15,104 @@ namespace talveron {
 namespace {
 
 constexpr mode_t kNewFileMode = 0600;
-constexpr off_t kCtrlZWindow = 128;  // a Ctrl+Z this close to the end marks the end of the data
-constexpr size_t kScanBlock = 1 << 20;
+constexpr off_t kCtrlZWindow = 128;  // a Ctrl+Z this close to the end is a mark, written over
 constexpr char kCtrlZ = 26;
 
-// Every read of the scan is made whole or fails: a short count is the end of the file.
-ssize_t readAt(Os& os, int fd, char* buffer, size_t count, off_t offset) {
-  size_t done = 0;
-  while (done < count) {
-    const ssize_t n = os.pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-// The position of the first Ctrl+Z in the file, or its length.
-off_t firstCtrlZ(Os& os, int fd, off_t length, const std::string& path) {
-  std::vector<char> block(kScanBlock);
-  for (off_t at = 0; at < length;) {
-    const ssize_t n = readAt(os, fd, block.data(), block.size(), at);
-    if (n < 0) failFile("read", path, errno);
-    if (n == 0) break;
-    if (const void* found = std::memchr(block.data(), kCtrlZ, static_cast<size_t>(n))) {
-      return at + (static_cast<const char*>(found) - block.data());
+// Where the data ends: the first Ctrl+Z from the reader's position on, or the end of the file.
+off_t endOfData(InputFile& data) {
+  for (std::string_view bytes; !(bytes = data.buffered()).empty(); data.skip(bytes.size())) {
+    if (const void* found = std::memchr(bytes.data(), kCtrlZ, bytes.size())) {
+      return data.position() + (static_cast<const char*>(found) - bytes.data());
     }
-    at += n;
   }
-  return length;
+  return data.position();
 }
 
 }  // namespace
 
-AppendFile::AppendFile(MenuChoice& choice, std::string file)
-    : choice_(choice), os_(choice.os()), file_(std::move(file)) {}
+AppendFile::AppendFile(MenuChoice& choice, std::string file, DataScan scan)
+    : choice_(choice), os_(choice.os()), file_(std::move(file)), scan_(std::move(scan)) {}
 
-std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path) {
-  std::unique_ptr<AppendFile> file(new AppendFile(choice, path));
-  choice.runOnFile(path, [&](const std::string& name) { file->openAndMeasure(name); });
+std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path,
+                                             DataScan scan) {
+  std::unique_ptr<AppendFile> file(new AppendFile(choice, path, std::move(scan)));
+  choice.runOnFile(path, [&](const std::string& name) { file->prepare(name); });
   return file;
 }
 
-void AppendFile::openAndMeasure(const std::string& name) {
-  choice_.lockFor(name);
-  fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR | O_CREAT, kNewFileMode);
-  path_ = name;
-  struct stat status {};
-  // Without the file's length the append could land anywhere: that is a failure of the step.
-  if (os_.fstat(fd_, &status) < 0) {
-    const int error = errno;
+AppendFile::~AppendFile() {
+  if (!done_ && created_) {
+    // Given up: a file that was not there before is not left behind, empty or cut short.
     release();
-    failFile("read", name, error);
+    os_.unlink(createdPath_);
+    return;
   }
-  length_ = status.st_size;
-  try {
-    dataEnd_ = firstCtrlZ(os_, fd_, length_, name);
-    farCtrlZ_ = dataEnd_ < length_ - kCtrlZWindow;
-    // Only a Ctrl+Z near the end is written over; what follows a far one is copied by the
-    // rewrite, not held here.
-    tail_.assign(farCtrlZ_ ? 0 : static_cast<size_t>(length_ - dataEnd_), '\0');
-    char before = '\n';
-    if ((!tail_.empty() && readAt(os_, fd_, tail_.data(), tail_.size(), dataEnd_) !=
-                               static_cast<ssize_t>(tail_.size())) ||
-        (dataEnd_ > 0 && readAt(os_, fd_, &before, 1, dataEnd_ - 1) != 1)) {
-      failFile("read", name, errno == 0 ? EIO : errno);
-    }
-    lineEnd_ = before != '\n' && before != '\r';
-  } catch (const DeviceError&) {
-    release();
-    throw;
+  if (!done_ && attempted_ && fd_ >= 0) {
+    // Given up after an attempt whose cut-back failed: once more, as the file is let go.
+    os_.ftruncate(fd_, length_);
+  }
+  release();
+}
+
+void AppendFile::fail(std::string_view operation, int error) {
+  throw systemFailure(DeviceKind::kFile, operation, path_, error);
+}
+
+void AppendFile::openFile(const std::string& name) {
+  release();
+  if (created_ && name != path_) {
+    // Another name was typed for a file this append created: the first one goes.
+    os_.unlink(createdPath_);
+    created_ = false;
+  }
+  path_ = name;
+  // Locked before it is looked at, so the file is the same when it is written. A missing file is
+  // created exclusively (where a link the user may follow points, the link's target), so a file
+  // this append makes is known as such.
+  choice_.lockFor(name);
+  std::string created;
+  fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR | O_CREAT, kNewFileMode, &created);
+  if (!created.empty()) {
+    created_ = true;
+    createdPath_ = std::move(created);
   }
 }
 
-AppendFile::~AppendFile() {
-  release();
+void AppendFile::measure() {
+  measured_.clear();
+  struct stat status {};
+  // Without the file's length the append could land anywhere: that is a failure of the step.
+  if (os_.fstat(fd_, &status) < 0) fail("read", errno);
+  length_ = status.st_size;
+  std::unique_ptr<InputFile> data = InputFile::overDescriptor(choice_, path_, fd_);
+  leadIn_ = scan_ ? scan_(*data) : "";
+  dataEnd_ = endOfData(*data);
+  char before = '\n';
+  if (dataEnd_ > 0) {
+    const ssize_t n = os_.pread(fd_, &before, 1, dataEnd_ - 1);
+    if (n < 0) fail("read", errno);
+    // The file became shorter than what was just read of it.
+    if (n == 0) fail("read", EIO);
+  }
+  lineEnd_ = before != '\n' && before != '\r';
+  measured_ = path_;
+}
+
+void AppendFile::prepare(const std::string& name) {
+  if (measured_ != name) {
+    openFile(name);
+    return measure();
+  }
+  if (fd_ < 0) openFile(name);
+  struct stat status {};
+  if (os_.fstat(fd_, &status) < 0) fail("read", errno);
+  if (status.st_size < length_) {
+    // Shorter than measured, the file is not the one measured: its data is read again.
+    openFile(name);
+    return measure();
+  }
+  // Longer: an earlier attempt could not cut it back, so that is done before anything is written.
+  if (status.st_size > length_ && os_.ftruncate(fd_, length_) < 0) fail("write", errno);
 }
 
 void AppendFile::release() {
@@ -99,25 +122,23 @@ void AppendFile::release() {
 
 void AppendFile::close() {
   if (added_.empty()) {
-    // Nothing to add: the file stays exactly as it was, a Ctrl+Z at its end included.
+    // Nothing to add: the file stays exactly as it was, a Ctrl+Z in it included.
+    done_ = true;
     release();
     return;
   }
-  if (farCtrlZ_) {
-    release();
-    appendByRewrite();
-    return;
+  bool byRewrite = dataEnd_ < length_;
+  if (!byRewrite) {
+    choice_.runOnFile(file_, [&](const std::string& name) {
+      prepare(name);
+      // Another name typed at a failure may hold a Ctrl+Z: that append is a rewrite.
+      byRewrite = dataEnd_ < length_;
+      if (!byRewrite) appendInPlace();
+    });
   }
-  choice_.runOnFile(file_, [&](const std::string& name) {
-    // The file is measured once: a retried append starts from the old end, whatever a failed
-    // attempt left after it, so a card is never written twice.
-    if (fd_ < 0) {
-      choice_.lockFor(name);
-      fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR, 0);
-    }
-    appendInPlace();
-  });
   release();
+  if (byRewrite) appendByRewrite();
+  done_ = true;
 }
 
 std::string AppendFile::bytesToAdd() const {
@@ -126,13 +147,11 @@ std::string AppendFile::bytesToAdd() const {
 
 void AppendFile::appendInPlace() {
   const std::string bytes = bytesToAdd();
+  attempted_ = true;
   const int error = [&] {
-    // A Ctrl+Z near the end and what follows it, or what a failed attempt left, give way to
-    // the new bytes.
-    if (os_.ftruncate(fd_, dataEnd_) < 0) return errno;
     for (size_t written = 0; written < bytes.size();) {
       const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                   dataEnd_ + static_cast<off_t>(written));
+                                   length_ + static_cast<off_t>(written));
       if (n < 0) return errno;
       written += static_cast<size_t>(n);
     }
@@ -140,40 +159,28 @@ void AppendFile::appendInPlace() {
     return 0;
   }();
   if (error == 0) return;
-  cutBack();
-  release();
-  failFile("write", path_, error);
-}
-
-// Puts the file back as it was before the append: its data, and the bytes of a Ctrl+Z near the
-// end that the append wrote over.
-void AppendFile::cutBack() {
-  const int saved = errno;
-  if (os_.ftruncate(fd_, dataEnd_) == 0 && !tail_.empty()) {
-    os_.pwrite(fd_, tail_.data(), tail_.size(), dataEnd_);
-  }
-  errno = saved;
+  // All or nothing: the file is back at its old length before the failure is shown. When that
+  // fails too, that is the failure met; the retry cuts back first.
+  if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+  fail("write", error);
 }
 
 void AppendFile::appendByRewrite() {
   const std::string added = bytesToAdd();
+  const bool keepTail = length_ - dataEnd_ > kCtrlZWindow;
   rewriteFile(choice_, file_, [&](Rewrite& rewrite) {
     std::unique_ptr<InputFile> old = InputFile::open(choice_, file_);
-    std::vector<char> block(kScanBlock);
-    off_t copied = 0;
     bool addedYet = false;
-    for (size_t n; (n = old->readBlock(block.data(), block.size())) > 0;) {
-      const std::string_view bytes(block.data(), n);
-      if (!addedYet && copied + static_cast<off_t>(n) >= dataEnd_) {
-        const size_t before = static_cast<size_t>(dataEnd_ - copied);
-        rewrite.write(bytes.substr(0, before));
+    for (std::string_view bytes; !(bytes = old->buffered()).empty(); old->skip(bytes.size())) {
+      const off_t at = old->position();
+      const size_t data =
+          dataEnd_ <= at ? 0 : std::min(bytes.size(), static_cast<size_t>(dataEnd_ - at));
+      rewrite.write(bytes.substr(0, data));
+      if (!addedYet && data < bytes.size()) {
         rewrite.write(added);
-        rewrite.write(bytes.substr(before));
         addedYet = true;
-      } else {
-        rewrite.write(bytes);
       }
-      copied += static_cast<off_t>(n);
+      if (keepTail) rewrite.write(bytes.substr(data));
     }
     if (!addedYet) rewrite.write(added);
     return true;

@@ -1,60 +1,80 @@
 // Appending to a data file, all or nothing. The bytes are kept until the close, then written in
-// one step after the data: when any part of that step fails, the file is cut back to what it was
-// before the message is shown, and after the recovery the whole append is written again. A file
-// that is dropped without being closed is left as it was.
+// one step after the data: when any part of that step fails, the file is cut back to the length
+// it had when it was opened before the message is shown, and after the recovery the whole append
+// is written again from that length, so a card is never written twice. A file that is dropped
+// without being closed is left as it was; one that this append created is removed.
 //
-// The end of the data is the end of the file or a Ctrl+Z in its last 128 bytes, which is
-// written over; a fresh line is started when the data does not end in one. A Ctrl+Z further from
-// the end hides everything after it from every reader, so that append is done by a rewrite that
-// puts the new bytes before the Ctrl+Z and keeps what follows it.
+// The data is read once as the file is opened, through a scan that the caller gives (the card
+// format is not known here): it tells what must go before the new bytes, and where it stops is
+// the end of the data. A file holding a Ctrl+Z is never written in place: the append is a rewrite
+// that puts the new bytes at the Ctrl+Z and keeps what follows it, or drops it when the Ctrl+Z
+// is in the last 128 bytes (a mark at the end, written over). A fresh line is started when the
+// data does not end in one.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "io/channel.h"
+#include "io/input_file.h"
 #include "io/menu_choice.h"
 
 namespace talveron {
 
 class AppendFile : public Channel {
  public:
-  // Opens (or creates, 0600) the file and locks it for the rest of the menu choice, as one step.
-  static std::unique_ptr<AppendFile> open(MenuChoice& choice, const std::string& path);
+  // Reads the data from its start and returns the bytes that go before the first byte written
+  // (what completes a card that the data leaves unfinished). It reads up to the end of the data,
+  // the first Ctrl+Z or the end of the file; whatever it leaves unread, the append reads on.
+  using DataScan = std::function<std::string(InputFile& data)>;
+
+  // Opens (or creates, 0600) the file, locks it for the rest of the menu choice and scans it, as
+  // one step. Without a scan nothing goes before the new bytes but a line end.
+  static std::unique_ptr<AppendFile> open(MenuChoice& choice, const std::string& path,
+                                          DataScan scan = {});
   ~AppendFile() override;
 
   void write(std::string_view bytes) { added_.append(bytes); }
-  // Bytes that go before the first byte written, and only when something is written (what
-  // completes a card that the data leaves unfinished).
-  void setLeadIn(std::string bytes) { leadIn_ = std::move(bytes); }
   // Writes the append and makes it durable.
   void close() override;
   // The file's name as opened (a name typed at a NEW FILE NAME message included).
   const std::string& path() const { return path_; }
 
  private:
-  AppendFile(MenuChoice& choice, std::string file);
-  // Opens the file and learns where its data ends; throws the device error of a failure.
-  void openAndMeasure(const std::string& name);
+  AppendFile(MenuChoice& choice, std::string file, DataScan scan);
+  // Opens the file under `name`, learning whether this open created it; throws the device error
+  // of a failure.
+  void openFile(const std::string& name);
+  // Learns the file's length and where its data ends; the descriptor is fresh, at the start.
+  void measure();
+  // Makes the file under `name` ready for an append at its measured length: opened and measured
+  // the first time, cut back to that length where an earlier attempt could not do it.
+  void prepare(const std::string& name);
   void appendInPlace();
-  void cutBack();
   void appendByRewrite();
   void release();
   std::string bytesToAdd() const;
+  [[noreturn]] void fail(std::string_view operation, int error);
 
   MenuChoice& choice_;
   Os& os_;
   std::string file_;  // the name the menu choice knows the file by
+  DataScan scan_;
   std::string path_;
   int fd_ = -1;
-  off_t length_ = 0;   // the file's length when it was measured
-  off_t dataEnd_ = 0;  // where the appended bytes go
-  std::string tail_;   // a near Ctrl+Z and what follows it, put back when a step fails
-  bool farCtrlZ_ = false;
-  bool lineEnd_ = false;  // a line end is written before the new bytes
+  std::string createdPath_;  // the file it created: the name, or where a link at the name points
+  bool created_ = false;     // this append created the file, which goes again if it is given up
+  bool done_ = false;        // the append is in the file, or there was nothing to add
+  bool attempted_ = false;   // an append was written in place and may have left bytes
+  std::string measured_;     // the name the measures below belong to
+  off_t length_ = 0;         // the file's length when measured: the append point of a file
+                             // without a Ctrl+Z, and what a failed append is cut back to
+  off_t dataEnd_ = 0;        // the first Ctrl+Z, or the length
+  bool lineEnd_ = false;     // a line end is written before the new bytes
   std::string leadIn_;
   std::string added_;
 };

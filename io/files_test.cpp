@@ -119,6 +119,21 @@ TEST(AppendFile, WriteFailureIsRetriedAndNothingIsLostOrDoubled) {
   EXPECT_EQ(textAt(h.screen(), 2, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
 }
 
+TEST(AppendFile, AFailedCutBackIsTheFailureAndTheRetryWritesTheBytesOnce) {
+  Harness h;
+  h.writeFile("MDX.DAT", "A\r\n");
+  h.terminal.type("\r");
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
+  file->write("B\r\n");
+  // The bytes are written, their flush fails, and so does cutting them off again.
+  h.os.failNext("fsync", EIO, 1);
+  h.os.failNext("ftruncate", ENOSPC, 1);
+  file->close();
+  EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\nB\r\n");
+  // The message is the cut-back's.
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+}
+
 bool rewriteWith(Harness& h, const std::string& bytes) {
   return rewriteFile(h.app.choice(), h.path("MDX.DAT"), [&](Rewrite& rewrite) {
     rewrite.write(bytes);

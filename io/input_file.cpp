@@ -17,29 +17,25 @@ constexpr size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(MenuChoice* choice, std::string path, int fd, size_t bufferSize)
-    : choice_(choice), path_(std::move(path)), fd_(fd), buffer_(bufferSize) {}
+InputFile::InputFile(MenuChoice& choice, std::string path, int fd, bool ownsFd)
+    : choice_(choice), path_(std::move(path)), fd_(fd), ownsFd_(ownsFd), buffer_(kReadBlock) {}
 
 std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string& path,
                                            Locking locking) {
   return choice.runOnFile(path, [&](const std::string& name) {
     if (locking == Locking::kForWriting) choice.lockFor(name);
     const int fd = openTrusted(choice.os(), name, Purpose::kReading, O_RDONLY);
-    return std::unique_ptr<InputFile>(new InputFile(&choice, name, fd, kReadBlock));
+    return std::unique_ptr<InputFile>(new InputFile(choice, name, fd, true));
   });
 }
 
-std::unique_ptr<InputFile> InputFile::fromBytes(std::string_view bytes) {
-  // The bytes are the whole buffer: no read block is set aside (a deletion pass takes apart
-  // every card that is not a card line this way).
-  std::unique_ptr<InputFile> file(new InputFile(nullptr, "", -1, 0));
-  file->buffer_.assign(bytes.begin(), bytes.end());
-  file->end_ = bytes.size();
-  return file;
+std::unique_ptr<InputFile> InputFile::overDescriptor(MenuChoice& choice, const std::string& path,
+                                                     int fd) {
+  return std::unique_ptr<InputFile>(new InputFile(choice, path, fd, false));
 }
 
 InputFile::~InputFile() {
-  if (fd_ >= 0) choice_->os().close(fd_);
+  close();
 }
 
 bool InputFile::refill() {
@@ -48,8 +44,8 @@ bool InputFile::refill() {
     tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
     tapStart_ = 0;
   }
-  const ssize_t got = choice_->run([&] {
-    const ssize_t n = choice_->os().read(fd_, buffer_.data(), buffer_.size());
+  const ssize_t got = choice_.run([&] {
+    const ssize_t n = choice_.os().read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) failFile("read", path_, errno);
     return n;
   });
@@ -59,14 +55,15 @@ bool InputFile::refill() {
   return got > 0;
 }
 
-void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops) {
-  for (;;) {
+void InputFile::takeUntil(std::string& out, const std::array<bool, 256>& stops, size_t limit) {
+  while (out.size() < limit) {
     if (next_ == end_ && !refill()) return;
+    const size_t last = std::min(end_, next_ + (limit - out.size()));
     size_t i = next_;
-    while (i < end_ && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
+    while (i < last && !stops[static_cast<unsigned char>(buffer_[i])]) ++i;
     out.append(buffer_.data() + next_, i - next_);
     next_ = i;
-    if (i < end_) return;
+    if (i < last) return;
   }
 }
 
@@ -89,7 +86,7 @@ size_t InputFile::readBlock(char* out, size_t capacity) {
 void InputFile::close() {
   if (fd_ < 0) return;
   // Nothing was written, so a failing close loses nothing; the descriptor is released anyway.
-  choice_->os().close(fd_);
+  if (ownsFd_) choice_.os().close(fd_);
   fd_ = -1;
 }
 

@@ -1,5 +1,5 @@
 // A disk file read as a channel, buffered in large blocks; every open and read is a step under
-// the recovery. The same reader also runs over bytes in memory (a card taken apart again).
+// the recovery.
 #pragma once
 
 #include <sys/types.h>
@@ -26,8 +26,10 @@ class InputFile : public Channel {
   // another file to use instead for the rest of the menu choice.
   static std::unique_ptr<InputFile> open(MenuChoice& choice, const std::string& path,
                                          Locking locking = Locking::kNone);
-  // Reads the given bytes as if they were a file.
-  static std::unique_ptr<InputFile> fromBytes(std::string_view bytes);
+  // Reads a descriptor that stays its owner's (an append reads the file it writes); the reads
+  // start at the descriptor's position.
+  static std::unique_ptr<InputFile> overDescriptor(MenuChoice& choice, const std::string& path,
+                                                   int fd);
   ~InputFile() override;
 
   // The next byte, or -1 at the physical end of the file.
@@ -44,10 +46,18 @@ class InputFile : public Channel {
   off_t position() const { return bufferStart_ + static_cast<off_t>(next_); }
   // Up to `capacity` bytes, 0 at the end of the file.
   size_t readBlock(char* out, size_t capacity);
+  // The bytes read ahead and not yet taken, read from the file when none are left: empty only at
+  // the end of the file. skip() takes the first `count` of them.
+  std::string_view buffered() {
+    if (next_ == end_) refill();
+    return {buffer_.data() + next_, end_ - next_};
+  }
+  void skip(size_t count) { next_ += count; }
   // Appends bytes to `out` up to (not including) the first byte marked in `stops`, or to the end
-  // of the file; the scan runs over the buffer, not byte by byte through get().
-  void takeUntil(std::string& out, const std::array<bool, 256>& stops);
-  // The same without keeping the bytes.
+  // of the file, or until `out` holds `limit` bytes; the scan runs over the buffer, not byte by
+  // byte through get().
+  void takeUntil(std::string& out, const std::array<bool, 256>& stops, size_t limit);
+  // Passes over bytes up to the first byte marked in `stops`, or to the end of the file.
   void skipUntil(const std::array<bool, 256>& stops);
   // While a tap is set, every byte read is also appended to it (the raw bytes of a card).
   void startTap(std::string* tap) {
@@ -62,12 +72,13 @@ class InputFile : public Channel {
   const std::string& path() const { return path_; }
 
  private:
-  InputFile(MenuChoice* choice, std::string path, int fd, size_t bufferSize);
+  InputFile(MenuChoice& choice, std::string path, int fd, bool ownsFd);
   bool refill();
 
-  MenuChoice* choice_;
+  MenuChoice& choice_;
   std::string path_;
   int fd_;
+  bool ownsFd_;
   std::vector<char> buffer_;
   size_t next_ = 0;
   size_t end_ = 0;

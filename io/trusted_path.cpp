@@ -81,17 +81,22 @@ int openResolved(Os& os, const ResolvedFile& file, int flags, mode_t mode) {
   }
   if (error != 0) {
     os.close(fd);
+    // A file this open created is not left behind by its failure.
+    if (create != 0) os.unlink(file.path);
     failFile("open", file.path, error);
   }
   return fd;
 }
 
-int openTrusted(Os& os, const std::string& name, Purpose purpose, int flags, mode_t mode) {
+int openTrusted(Os& os, const std::string& name, Purpose purpose, int flags, mode_t mode,
+                std::string* created) {
   for (int attempt = 1;; ++attempt) {
     const ResolvedFile file = resolveTrusted(os, name, purpose);
     if (!file.exists && (flags & O_CREAT) == 0) failFile("open", file.path, ENOENT);
     try {
-      return openResolved(os, file, flags, mode);
+      const int fd = openResolved(os, file, flags, mode);
+      if (created != nullptr) *created = file.exists ? "" : file.path;
+      return fd;
     } catch (const DeviceError& error) {
       // A name that changed between the look and the open is looked at again.
       const bool changed = error.systemError == EAGAIN || error.systemError == EEXIST ||

@@ -48,7 +48,9 @@ ResolvedFile resolveTrusted(Os& os, const std::string& name, Purpose purpose);
 int openResolved(Os& os, const ResolvedFile& file, int flags, mode_t mode);
 
 // resolveTrusted, then openResolved: the one way the program opens its files. With O_CREAT in
-// `flags` a missing file is created (exclusively, with `mode`).
-int openTrusted(Os& os, const std::string& name, Purpose purpose, int flags, mode_t mode = 0);
+// `flags` a missing file is created (exclusively, with `mode`), and `created`, when given, gets
+// the path of the file this open created (empty when it opened one that was there).
+int openTrusted(Os& os, const std::string& name, Purpose purpose, int flags, mode_t mode = 0,
+                std::string* created = nullptr);
 
 }  // namespace talveron

@@ -73,7 +73,16 @@ const Operation kOperations[] = {
      addCards,
      {{"MDX.DAT", line("A", "1") + kAddedLine + kFarCtrlZ}},
      {}},
+    // A Ctrl+Z near the end gives way to the new card, by a rewrite too.
+    {"add over a near Ctrl+Z",
+     {{"MDX.DAT", line("A", "1") + "\x1a junk"}},
+     kAddKeys,
+     addCards,
+     {{"MDX.DAT", line("A", "1") + kAddedLine}},
+     {}},
     {"add", {{"MDX.DAT", kOld}}, kAddKeys, addCards, {{"MDX.DAT", kOld + kAddedLine}}, {}},
+    // The first add creates the file; given up, it leaves none.
+    {"first add", {}, kAddKeys, addCards, {{"MDX.DAT", kAddedLine}}, {}},
     {"change",
      {{"MDX.DAT", kOld}},
      "A\rYA2\r\r\r\r\r\r\r\rY\r\rYY\r\r",

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
   int status = 0;
   int signal = 0;
   std::string report;
+  bool outOfMemory = false;
   try {
     NcursesTerminal terminal;
     Os os;
@@ -101,7 +103,13 @@ int main(int argc, char** argv) {
     // Caught outside the block, so the terminal has been given back by now (or never taken).
     report = fatal.report;
     status = 1;
+  } catch (const std::bad_alloc&) {
+    // Out of memory: on the way out every open file was dropped as after a failure (the old data
+    // file stays, a new one's temporary file is removed). The report needs no memory of its own.
+    outOfMemory = true;
+    status = 1;
   }
+  if (outOfMemory) printError("talveron: out of memory\n");
   if (!report.empty()) printError(report + "\n");
   if (signal != 0) {
     std::signal(signal, SIG_DFL);
