@@ -232,8 +232,12 @@ void expectHonest(const Operation& operation, const Outcome& run, const std::str
   bool known = run.files == operation.before || run.files == operation.after;
   for (const Files& state : operation.between) known = known || run.files == state;
   EXPECT_TRUE(known) << what << ": " << describe(run.files);
-  if (run.returned) EXPECT_EQ(run.files, operation.after) << what;
-  if (run.abandoned) EXPECT_NE(run.files, operation.after) << what << ": given up, yet done";
+  if (run.returned) {
+    EXPECT_EQ(run.files, operation.after) << what;
+  }
+  if (run.abandoned) {
+    EXPECT_NE(run.files, operation.after) << what << ": given up, yet done";
+  }
   EXPECT_TRUE(run.linkKept) << what << ": the link was replaced";
 }
 
@@ -272,12 +276,14 @@ TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
       ++runs;
       const bool closing = clean.calls[static_cast<size_t>(call)] == "close";
       EXPECT_EQ(unknown.fatal, !closing) << where << "EFBIG";
-      if (closing) EXPECT_EQ(unknown.files, operation.after) << where << "EFBIG";
+      if (closing) {
+        EXPECT_EQ(unknown.files, operation.after) << where << "EFBIG";
+      }
       expectHonest(operation, unknown, where + "EFBIG");
       for (const int error : {EIO, ENOSPC, EROFS, EDQUOT}) {
         const std::string what = where + errorName(error);
         // One failure, answered: the operation completes as if nothing had happened.
-        const Outcome once = runOperation(operation, {call, error, false});
+        const Outcome once = runOperation(operation, {call, error, false, ""});
         ++runs;
         EXPECT_TRUE(once.returned) << what << " once";
         EXPECT_EQ(once.files, operation.after) << what << " once: " << describe(once.files);
@@ -335,7 +341,9 @@ TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoes) {
         ASSERT_TRUE(rename && flush && *rename < *flush) << operation.name << ": " << path;
       }
     }
-    if (rename) EXPECT_TRUE(flush) << operation.name << ": no flush after the rename";
+    if (rename) {
+      EXPECT_TRUE(flush) << operation.name << ": no flush after the rename";
+    }
   }
 }
 
