@@ -162,6 +162,11 @@ std::string Kit::readLine(std::string_view prompt, Echo echo) {
   return editLine(echo);
 }
 
+std::optional<std::string> Kit::readSecret(std::string_view prompt) {
+  writeUnfitted(screen_, prompt);
+  return editEntry(Echo::kMasked, {}, true);
+}
+
 std::string Kit::readLineRefusing(std::string_view prompt, std::string_view refused) {
   writeUnfitted(screen_, prompt);
   return editLine(Echo::kPlain, refused);

@@ -72,6 +72,9 @@ class Kit {
   // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
+  // A line taken exactly as typed and shown as one "*" per character (a passphrase); ESCAPE on
+  // an empty entry gives nothing.
+  std::optional<std::string> readSecret(std::string_view prompt);
 
   // A row of text in the given colours laid over the screen without moving the cursor, and what
   // it covered, to be put back.

@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
     TerminalPrompt prompt(os);
     return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
   }
+  // The cards and a sealed file's passphrase are in this process's memory for the whole run.
+  keepOutOfCoreFiles();
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   installSignalHandlers();
@@ -45,12 +47,13 @@ int main(int argc, char** argv) {
   try {
     NcursesTerminal terminal;
     Os os;
+    SealedOs files(os);
     Clock clock;
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
-    App app(kit, clock, os, failures, devices);
+    App app(kit, clock, files, failures, devices);
     try {
-      runProgram(app);
+      runProgram(app, files);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       kit.present();

@@ -122,11 +122,15 @@ std::optional<std::string> CommandLineFailures::meet(const DeviceError& error, s
   throw CommandFailure{error.target + ": " + failureReason(error)};
 }
 
-void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
-  // The plain cards and the passphrase are in this process: never in a core file.
+void keepOutOfCoreFiles() {
   prctl(PR_SET_DUMPABLE, 0);
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
+}
+
+void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+  // The plain cards and the passphrase are in this process: never in a core file.
+  keepOutOfCoreFiles();
   CommandLineFailures failures;
   Recovery recovery(failures);
   MenuChoice choice(os, recovery);

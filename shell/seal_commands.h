@@ -31,6 +31,10 @@ struct SealCommand {
   int workFactor = kDefaultWorkFactor;
 };
 
+// No core file of this process is ever written, and no other process of the user may read its
+// memory: it holds plain cards and passphrases.
+void keepOutOfCoreFiles();
+
 // Runs the command; throws CommandFailure.
 void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt);
 
