@@ -108,8 +108,8 @@ Outcome run(const Operation& operation, int call, int error, bool forever, GiveU
   });
   if (call >= 0) h.os.failAt(start + call, error, forever);
   try {
-    outcome.returned =
-        h.run([&](App& app) { file.runChoice(operation.choice, [&] { operation.function(app); }); });
+    outcome.returned = h.run(
+        [&](App& app) { file.runChoice(operation.choice, [&] { operation.function(app); }); });
   } catch (const TerminationRequest&) {
   } catch (const OperationAbandoned&) {
   } catch (const FatalError&) {
