@@ -191,17 +191,18 @@ std::optional<std::string> Kit::readReply(std::string_view prompt, bool question
   }
 }
 
-void Kit::readSecret(std::string_view prompt, EntryRules rules, SecretText& secret) {
+bool Kit::readSecret(std::string_view prompt, EntryRules rules, SecretText& secret,
+                     EmptyEscape escape) {
   for (;;) {
     writeUnfitted(screen_, prompt);
     LineEditor editor;
-    editEntry(editor, Echo::kMasked, false);
+    if (!editEntry(editor, Echo::kMasked, escape == EmptyEscape::kGoesBack)) return false;
     const std::optional<std::string_view> value = rules == EntryRules::kTextValue
                                                       ? textEntryValue(editor.text())
                                                       : std::string_view(editor.text());
     if (value) {
       secret.assign(*value);
-      return;
+      return true;
     }
     screen_.lineEnd();
     writeLine("Redo from start");

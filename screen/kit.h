@@ -76,9 +76,12 @@ class Kit {
   std::string readText(std::string_view prompt, bool questionMark = false,
                        Echo echo = Echo::kPlain);
   float readNumber(std::string_view prompt, bool questionMark = false);
-  // A password, typed into a masked entry and kept only in `secret`: the entry's own buffer is
-  // wiped when it ends and no other copy is made.
-  void readSecret(std::string_view prompt, EntryRules rules, SecretText& secret);
+  // A password or passphrase, typed into a masked entry and kept only in `secret`: the entry's
+  // own buffer is wiped when it ends and no other copy is made. With EmptyEscape::kGoesBack,
+  // ESCAPE on an empty entry ends it with false (the user goes back); otherwise true.
+  enum class EmptyEscape { kIgnored, kGoesBack };
+  bool readSecret(std::string_view prompt, EntryRules rules, SecretText& secret,
+                  EmptyEscape escape = EmptyEscape::kIgnored);
   // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, bool questionMark);

@@ -83,16 +83,17 @@ int main(int argc, char** argv) {
   try {
     NcursesTerminal terminal;
     Os os;
+    SealedOs files(os);
     // A termination signal ends a wait on a device (a busy printer) as it ends a wait for a key.
-    os.onInterruption([] {
+    files.onInterruption([] {
       if (const int pending = pendingTerminationSignal()) throw TerminationRequest{pending};
     });
     Clock clock;
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
-    App app(kit, clock, os, failures, devices);
+    App app(kit, clock, files, failures, devices);
     try {
-      runProgram(app);
+      runProgram(app, files);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       kit.present();

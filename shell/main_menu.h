@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cardfile/app.h"
+#include "shell/sealed_card_file.h"
 
 namespace talveron {
 
@@ -30,5 +31,7 @@ void returnToMenu(Kit& kit);
 
 // The menu loop; it ends only through exitProgram (or an error that ends the program).
 [[noreturn]] void runMainMenu(App& app);
+// The same, where every choice runs on the sealed card file when one was opened.
+[[noreturn]] void runMainMenuWith(App& app, SealedCardFile& sealed);
 
 }  // namespace talveron

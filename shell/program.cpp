@@ -6,10 +6,11 @@
 
 namespace talveron {
 
-void runProgram(App& app) {
+void runProgram(App& app, SealedOs& files) {
   showTitle(app.kit);
-  startUp(app);
-  runMainMenu(app);
+  SealedCardFile sealed(app, files);
+  startUpWith(app, sealed);
+  runMainMenuWith(app, sealed);
 }
 
 }  // namespace talveron

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "cardfile/app.h"
+#include "seal/sealed_os.h"
 
 namespace talveron {
 
-[[noreturn]] void runProgram(App& app);
+// `files` is the seam the App works through: it keeps a sealed card file in memory.
+[[noreturn]] void runProgram(App& app, SealedOs& files);
 
 }  // namespace talveron

@@ -47,12 +47,15 @@ SecretBytes askPassphrase(PassphrasePrompt& prompt, bool twice) {
   }
 }
 
-// Opens the sealed file again and checks that it holds exactly the plain bytes.
-void checkSealed(MenuChoice& choice, const std::string& path, std::string_view passphrase,
+// Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
+// was sealed with (the header's bytes are compared, so no second key derivation is needed).
+void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
                  const std::string& digest) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
   SealedFileReader reader(*file);
-  const SealKey key = unlockHeader(reader.header(), passphrase);
+  if (reader.header().text != key.header) {
+    throw CommandFailed{path + " does not hold what was sealed"};
+  }
   PlainDigest opened;
   reader.readPayload(
       key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
@@ -85,7 +88,7 @@ void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prom
     digest = plain.finish();
     return true;
   });
-  checkSealed(choice, files.sealed, passphrase.view(), digest);
+  checkSealed(choice, files.sealed, key, digest);
   deleteFile(choice, files.plain);
 }
 

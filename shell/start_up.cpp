@@ -4,12 +4,26 @@
 
 namespace talveron {
 
-void startUp(App& app) {
+namespace {
+
+void startUpOn(App& app, SealedCardFile* sealed) {
   Kit& kit = app.kit;
   kit.use(Role::kNormal);
   kit.clearScreen();
-  askDataPath(app);
+  do {
+    askDataPath(app);
+  } while (sealed != nullptr && !sealed->open());
   kit.use(Role::kNormal);
+}
+
+}  // namespace
+
+void startUp(App& app) {
+  startUpOn(app, nullptr);
+}
+
+void startUpWith(App& app, SealedCardFile& sealed) {
+  startUpOn(app, &sealed);
 }
 
 void askDataPath(App& app) {

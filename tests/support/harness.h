@@ -9,6 +9,7 @@
 
 #include "cardfile/app.h"
 #include "screen/kit.h"
+#include "seal/sealed_os.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/scripted_terminal.h"
@@ -44,8 +45,11 @@ class Harness {
   FakeClock clock;
   Kit kit{terminal, clock};
   FaultyOs os{clock};
+  // As in the program, the card code's seam is the one that can keep a sealed card file in
+  // memory; it passes every call to `os` until it does.
+  SealedOs files{os};
   ScreenRecovery failures{kit};
-  App app{kit, clock, os, failures, DeviceSettings{}};
+  App app{kit, clock, files, failures, DeviceSettings{}};
 
  private:
   std::filesystem::path dir_;

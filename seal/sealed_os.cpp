@@ -1,0 +1,296 @@
+#include "seal/sealed_os.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "io/file_open.h"
+
+namespace talveron {
+namespace {
+
+// A directory as a path with no empty or "." parts, so that "./", "" and "a//b/" name the
+// directories "a/b" and "." names.
+std::string normalDirectory(std::string_view directory) {
+  const bool absolute = !directory.empty() && directory.front() == '/';
+  std::string normal;
+  size_t start = 0;
+  while (start <= directory.size()) {
+    size_t end = directory.find('/', start);
+    if (end == std::string_view::npos) end = directory.size();
+    const std::string_view part = directory.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!normal.empty() || absolute) normal += '/';
+      normal.append(part);
+    }
+    start = end + 1;
+  }
+  if (normal.empty()) return absolute ? "/" : ".";
+  return normal;
+}
+
+int fail(int error) {
+  errno = error;
+  return -1;
+}
+
+bool mayRead(int flags) {
+  return (flags & O_ACCMODE) != O_WRONLY;
+}
+bool mayWrite(int flags) {
+  return (flags & O_ACCMODE) != O_RDONLY;
+}
+
+}  // namespace
+
+void SealedOs::keepInMemory(const std::string& dataFile, std::function<void()> load) {
+  directory_ = normalDirectory(directoryOf(dataFile));
+  dataName_ = baseName(dataFile);
+  load_ = std::move(load);
+  loadPending_ = true;
+}
+
+void SealedOs::endChoice() {
+  files_.clear();
+  loaded_.reset();
+  loadedVersion_ = 0;
+  loadPending_ = true;
+}
+
+const SecretBytes* SealedOs::data() const {
+  const auto found = files_.find(dataName_);
+  return found == files_.end() ? nullptr : &found->second->bytes;
+}
+
+void SealedOs::setData(SecretBytes bytes) {
+  std::shared_ptr<MemoryFile> file = newFile();
+  allLocked_ = allLocked_ && bytes.locked();
+  file->bytes = std::move(bytes);
+  files_[dataName_] = file;
+  loaded_ = std::move(file);
+  loadedVersion_ = 0;
+}
+
+void SealedOs::setMissing() {
+  files_.erase(dataName_);
+  loaded_.reset();
+  loadedVersion_ = 0;
+}
+
+bool SealedOs::changed() const {
+  const auto found = files_.find(dataName_);
+  const std::shared_ptr<MemoryFile> current = found == files_.end() ? nullptr : found->second;
+  if (current != loaded_) return true;
+  return current != nullptr && current->version != loadedVersion_;
+}
+
+void SealedOs::markSaved() {
+  const auto found = files_.find(dataName_);
+  loaded_ = found == files_.end() ? nullptr : found->second;
+  loadedVersion_ = loaded_ ? loaded_->version : 0;
+}
+
+std::string SealedOs::memoryName(const std::string& path) {
+  if (dataName_.empty()) return {};
+  std::string name = baseName(path);
+  if (name.compare(0, dataName_.size(), dataName_) != 0) return {};
+  if (normalDirectory(directoryOf(path)) != directory_) return {};
+  // The first look at the data file in a menu choice reads it afresh.
+  if (name == dataName_ && loadPending_) {
+    load_();
+    loadPending_ = false;
+  }
+  return name;
+}
+
+SealedOs::OpenFile* SealedOs::openFile(int fd) {
+  const auto found = open_.find(fd);
+  return found == open_.end() ? nullptr : &found->second;
+}
+
+std::shared_ptr<SealedOs::MemoryFile> SealedOs::newFile() {
+  auto file = std::make_shared<MemoryFile>();
+  file->inode = nextInode_++;
+  return file;
+}
+
+// A regular file of the user's own, readable by the user alone, as the trust rules and the
+// rewrite expect of a card file.
+void SealedOs::describe(const MemoryFile& file, struct stat* status) {
+  *status = {};
+  status->st_ino = file.inode;
+  status->st_mode = S_IFREG | 0600;
+  status->st_nlink = 1;
+  status->st_uid = real_.effectiveUser();
+  status->st_gid = ::getegid();
+  status->st_size = static_cast<off_t>(file.bytes.size());
+  status->st_blksize = 4096;
+  status->st_blocks = static_cast<blkcnt_t>((file.bytes.size() + 511) / 512);
+}
+
+int SealedOs::callOpen(const std::string& path, int flags, mode_t mode) {
+  const std::string name = memoryName(path);
+  if (name.empty()) return real_.open(path, flags, mode);
+  auto found = files_.find(name);
+  if ((flags & O_DIRECTORY) != 0) return fail(found == files_.end() ? ENOENT : ENOTDIR);
+  if (found != files_.end() && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
+    return fail(EEXIST);
+  }
+  if (found == files_.end()) {
+    if ((flags & O_CREAT) == 0) return fail(ENOENT);
+    found = files_.emplace(name, newFile()).first;
+  }
+  MemoryFile& file = *found->second;
+  if ((flags & O_TRUNC) != 0 && mayWrite(flags)) {
+    file.bytes.clear();
+    ++file.version;
+  }
+  const int fd = nextFd_++;
+  open_[fd] = OpenFile{found->second, flags, 0};
+  return fd;
+}
+
+ssize_t SealedOs::callRead(int fd, void* buffer, size_t count) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.read(fd, buffer, count);
+  const ssize_t n = callPread(fd, buffer, count, open->offset);
+  if (n > 0) open->offset += n;
+  return n;
+}
+
+ssize_t SealedOs::callPread(int fd, void* buffer, size_t count, off_t offset) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.pread(fd, buffer, count, offset);
+  if (!mayRead(open->flags)) return fail(EBADF);
+  if (offset < 0) return fail(EINVAL);
+  const SecretBytes& bytes = open->file->bytes;
+  const size_t at = static_cast<size_t>(offset);
+  if (at >= bytes.size()) return 0;
+  const size_t n = std::min(count, bytes.size() - at);
+  std::memcpy(buffer, bytes.data() + at, n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t SealedOs::writeAt(OpenFile& open, const void* buffer, size_t count, off_t offset) {
+  if (!mayWrite(open.flags)) return fail(EBADF);
+  if (offset < 0) return fail(EINVAL);
+  MemoryFile& file = *open.file;
+  const size_t at = static_cast<size_t>(offset);
+  if (at + count > file.bytes.size()) file.bytes.resize(at + count);
+  if (count > 0) std::memcpy(file.bytes.data() + at, buffer, count);
+  ++file.version;
+  allLocked_ = allLocked_ && file.bytes.locked();
+  return static_cast<ssize_t>(count);
+}
+
+ssize_t SealedOs::callWrite(int fd, const void* buffer, size_t count) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.write(fd, buffer, count);
+  if ((open->flags & O_APPEND) != 0) open->offset = static_cast<off_t>(open->file->bytes.size());
+  const ssize_t n = writeAt(*open, buffer, count, open->offset);
+  if (n > 0) open->offset += n;
+  return n;
+}
+
+ssize_t SealedOs::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.pwrite(fd, buffer, count, offset);
+  return writeAt(*open, buffer, count, offset);
+}
+
+int SealedOs::callFtruncate(int fd, off_t length) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.ftruncate(fd, length);
+  if (!mayWrite(open->flags) || length < 0) return fail(EINVAL);
+  open->file->bytes.resize(static_cast<size_t>(length));
+  ++open->file->version;
+  allLocked_ = allLocked_ && open->file->bytes.locked();
+  return 0;
+}
+
+int SealedOs::callFstat(int fd, struct stat* status) {
+  OpenFile* open = openFile(fd);
+  if (open == nullptr) return real_.fstat(fd, status);
+  describe(*open->file, status);
+  return 0;
+}
+
+int SealedOs::callStat(const std::string& path, struct stat* status) {
+  const std::string name = memoryName(path);
+  if (name.empty()) return real_.stat(path, status);
+  const auto found = files_.find(name);
+  if (found == files_.end()) return fail(ENOENT);
+  describe(*found->second, status);
+  return 0;
+}
+
+int SealedOs::callLstat(const std::string& path, struct stat* status) {
+  const std::string name = memoryName(path);
+  if (name.empty()) return real_.lstat(path, status);
+  return callStat(path, status);
+}
+
+ssize_t SealedOs::callReadlink(const std::string& path, std::string* target) {
+  const std::string name = memoryName(path);
+  if (name.empty()) return real_.readlink(path, target);
+  return fail(files_.count(name) != 0 ? EINVAL : ENOENT);
+}
+
+// A file in memory keeps its mode and owner: it is the user's and the user's alone.
+int SealedOs::callFchmod(int fd, mode_t mode) {
+  return openFile(fd) != nullptr ? 0 : real_.fchmod(fd, mode);
+}
+int SealedOs::callFchown(int fd, uid_t owner, gid_t group) {
+  return openFile(fd) != nullptr ? 0 : real_.fchown(fd, owner, group);
+}
+// No other program sees a file in memory; the lock that keeps them out is the directory's.
+int SealedOs::callFlock(int fd, int operation) {
+  return openFile(fd) != nullptr ? 0 : real_.flock(fd, operation);
+}
+int SealedOs::callFsync(int fd) {
+  return openFile(fd) != nullptr ? 0 : real_.fsync(fd);
+}
+
+int SealedOs::callClose(int fd) {
+  if (open_.erase(fd) != 0) return 0;
+  return real_.close(fd);
+}
+
+int SealedOs::callRename(const std::string& from, const std::string& to) {
+  const std::string source = memoryName(from);
+  const std::string target = memoryName(to);
+  if (source.empty() && target.empty()) return real_.rename(from, to);
+  // Nothing moves between memory and the disk: the plain bytes never reach a file.
+  if (source.empty() || target.empty()) return fail(EXDEV);
+  const auto found = files_.find(source);
+  if (found == files_.end()) return fail(ENOENT);
+  if (source == target) return 0;
+  std::shared_ptr<MemoryFile> file = found->second;
+  files_.erase(found);
+  files_[target] = std::move(file);
+  return 0;
+}
+
+int SealedOs::callUnlink(const std::string& path) {
+  const std::string name = memoryName(path);
+  if (name.empty()) return real_.unlink(path);
+  return files_.erase(name) != 0 ? 0 : fail(ENOENT);
+}
+
+int SealedOs::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
+  if (real_.listDirectory(directory, names) < 0) return -1;
+  if (dataName_.empty() || normalDirectory(directory) != directory_) return 0;
+  for (const auto& entry : files_) {
+    if (std::find(names->begin(), names->end(), entry.first) == names->end()) {
+      names->push_back(entry.first);
+    }
+  }
+  return 0;
+}
+
+}  // namespace talveron

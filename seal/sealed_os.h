@@ -1,0 +1,115 @@
+// The system seam of a program that works on a sealed card file. The plain card file, and the
+// temporary files a rewrite creates beside it, live only in this process's locked memory: the
+// card code opens, reads, writes, renames and deletes them through the same calls as files on the
+// disk, and nothing plain ever reaches the disk. Every other name, the data directory itself
+// included (its lock, its flush), goes to the real seam below. Until a data file is kept in memory
+// every call goes straight through.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/os.h"
+#include "seal/secret.h"
+
+namespace talveron {
+
+class SealedOs : public Os {
+ public:
+  explicit SealedOs(Os& real) : real_(real) {}
+
+  // From now on `dataFile` and every file beside it whose name starts with its name live in
+  // memory. `load` is called at the first look at `dataFile` in each menu choice (see
+  // startChoice); it fills the file with setData or leaves it missing.
+  void keepInMemory(const std::string& dataFile, std::function<void()> load);
+  bool keepsDataFile() const { return !dataName_.empty(); }
+
+  // A menu choice starts: the next look at the data file loads it afresh.
+  void startChoice() { loadPending_ = true; }
+  // The choice has ended: every file in memory is dropped (and wiped).
+  void endChoice();
+
+  // The data file as it is now; nullptr when it does not exist.
+  const SecretBytes* data() const;
+  // The data file, as loaded: it counts as unchanged from here on.
+  void setData(SecretBytes bytes);
+  void setMissing();
+  // Whether the data file was written, replaced, created or deleted since it was loaded.
+  bool changed() const;
+  // Takes the data file as it is now for unchanged (it has been sealed back).
+  void markSaved();
+
+  // Whether every file held so far could be locked in memory (the limit on locked memory).
+  bool allLocked() const { return allLocked_; }
+
+  uid_t effectiveUser() override { return real_.effectiveUser(); }
+  int runWithInput(const std::string& command, std::string_view input,
+                   std::string* firstErrorLine) override {
+    return real_.runWithInput(command, input, firstErrorLine);
+  }
+  int configureSerial(int fd, int bitsPerSecond) override {
+    return real_.configureSerial(fd, bitsPerSecond);
+  }
+  int modemLines(int fd, int* lines) override { return real_.modemLines(fd, lines); }
+  int setModemLines(int fd, int lines, bool raise) override {
+    return real_.setModemLines(fd, lines, raise);
+  }
+  int setEcho(int fd, bool echo) override { return real_.setEcho(fd, echo); }
+
+ protected:
+  int callOpen(const std::string& path, int flags, mode_t mode) override;
+  ssize_t callRead(int fd, void* buffer, size_t count) override;
+  ssize_t callWrite(int fd, const void* buffer, size_t count) override;
+  ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
+  ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override;
+  int callFtruncate(int fd, off_t length) override;
+  int callFstat(int fd, struct stat* status) override;
+  int callFchmod(int fd, mode_t mode) override;
+  int callStat(const std::string& path, struct stat* status) override;
+  int callLstat(const std::string& path, struct stat* status) override;
+  ssize_t callReadlink(const std::string& path, std::string* target) override;
+  int callFchown(int fd, uid_t owner, gid_t group) override;
+  int callFlock(int fd, int operation) override;
+  int callFsync(int fd) override;
+  int callRename(const std::string& from, const std::string& to) override;
+  int callUnlink(const std::string& path) override;
+  int callClose(int fd) override;
+  int callListDirectory(const std::string& directory, std::vector<std::string>* names) override;
+
+ private:
+  struct MemoryFile {
+    SecretBytes bytes;
+    ino_t inode = 0;
+    unsigned long version = 0;  // counts the changes
+  };
+  struct OpenFile {
+    std::shared_ptr<MemoryFile> file;
+    int flags = 0;
+    off_t offset = 0;
+  };
+
+  // The name in memory that a path stands for, or "" for a path of the disk.
+  std::string memoryName(const std::string& path);
+  OpenFile* openFile(int fd);
+  std::shared_ptr<MemoryFile> newFile();
+  void describe(const MemoryFile& file, struct stat* status);
+  ssize_t writeAt(OpenFile& open, const void* buffer, size_t count, off_t offset);
+
+  Os& real_;
+  std::string directory_;  // the data directory, as a normal path
+  std::string dataName_;   // the data file's own name; "" while nothing is kept in memory
+  std::function<void()> load_;
+  bool loadPending_ = false;
+  std::map<std::string, std::shared_ptr<MemoryFile>> files_;
+  std::map<int, OpenFile> open_;
+  int nextFd_ = 1 << 30;  // far above any descriptor the system hands out
+  ino_t nextInode_ = 1;
+  std::shared_ptr<MemoryFile> loaded_;  // the data file as loaded or last saved
+  unsigned long loadedVersion_ = 0;
+  bool allLocked_ = true;
+};
+
+}  // namespace talveron

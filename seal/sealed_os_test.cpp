@@ -1,0 +1,176 @@
+#include "seal/sealed_os.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "io/files.h"
+#include "io/trusted_path.h"
+#include "tests/support/harness.h"
+
+namespace talveron {
+namespace {
+
+using testing::Harness;
+
+std::string readAll(InputFile& file) {
+  std::string out;
+  for (int b = file.get(); b >= 0; b = file.get()) out += static_cast<char>(b);
+  return out;
+}
+
+// The names on the disk, as the system lists them (never through the seam in memory).
+std::vector<std::string> onDisk(const Harness& h) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(h.dir())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A harness whose data file lives in memory, loaded from `stored` (nothing: missing).
+struct InMemory {
+  explicit InMemory(std::optional<std::string> initial) : stored(std::move(initial)) {
+    h.files.keepInMemory(h.path("MDX.DAT"), [this] {
+      ++loads;
+      if (stored) {
+        h.files.setData(SecretBytes(stored->data(), stored->size()));
+      } else {
+        h.files.setMissing();
+      }
+    });
+    h.files.startChoice();
+  }
+  std::string data() const {
+    const SecretBytes* bytes = h.files.data();
+    return bytes == nullptr ? "(missing)" : std::string(bytes->view());
+  }
+
+  Harness h;
+  std::optional<std::string> stored;
+  int loads = 0;
+};
+
+TEST(SealedOs, PassesEverythingThroughUntilAFileIsKeptInMemory) {
+  Harness h;
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
+  file->write("card\r\n");
+  file->close();
+  EXPECT_EQ(h.readFile("MDX.DAT"), "card\r\n");
+}
+
+TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
+  InMemory m("old card\r\n");
+  m.h.writeFile("MDX.AGE", "sealed");
+  MenuChoice& choice = m.h.app.choice();
+  std::vector<std::vector<std::string>> seen;
+  const bool done = rewriteFile(choice, m.h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+    const std::unique_ptr<InputFile> old = InputFile::open(choice, m.h.path("MDX.DAT"));
+    rewrite.write(readAll(*old) + "new card\r\n");
+    seen.push_back(onDisk(m.h));
+    return true;
+  });
+  ASSERT_TRUE(done);
+  EXPECT_EQ(m.data(), "old card\r\nnew card\r\n");
+  EXPECT_TRUE(m.h.files.changed());
+  EXPECT_EQ(m.loads, 1);
+  // While the rewrite ran and after it, the disk held only what was there before.
+  seen.push_back(onDisk(m.h));
+  for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"MDX.AGE"});
+  // Through the seam the directory shows the data file beside what the disk holds.
+  std::vector<std::string> listed;
+  ASSERT_EQ(m.h.files.listDirectory(m.h.dir(), &listed), 0);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"MDX.AGE", "MDX.DAT"}));
+}
+
+TEST(SealedOs, AnAppendCreatesAMissingDataFileInMemoryAsTheUsersOwn) {
+  InMemory m(std::nullopt);
+  // A directory others may write: the trust rules still take the file for the user's.
+  std::filesystem::permissions(m.h.dir(), std::filesystem::perms::all);
+  auto file = AppendFile::open(m.h.app.choice(), m.h.path("MDX.DAT"));
+  file->write("first\r\n");
+  file->close();
+  EXPECT_EQ(m.data(), "first\r\n");
+  EXPECT_TRUE(m.h.files.changed());
+  EXPECT_TRUE(onDisk(m.h).empty());
+  struct stat status {};
+  ASSERT_EQ(m.h.files.lstat(m.h.path("MDX.DAT"), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_uid, m.h.files.effectiveUser());
+  EXPECT_EQ(status.st_size, 7);
+}
+
+TEST(SealedOs, LoadsOncePerMenuChoiceAndOnlyWhenTheDataFileIsLookedAt) {
+  InMemory m("a\r\n");
+  // Other files, and other spellings of other directories, are not the data file.
+  m.h.writeFile("MDX.ENC", "x");
+  InputFile::open(m.h.app.choice(), m.h.path("MDX.ENC"))->close();
+  EXPECT_EQ(m.loads, 0);
+  // The same file under other spellings of its directory.
+  const std::string spelled = m.h.dir() + ".//MDX.DAT";
+  for (const std::string& name : {m.h.path("MDX.DAT"), spelled}) {
+    EXPECT_EQ(readAll(*InputFile::open(m.h.app.choice(), name)), "a\r\n") << name;
+  }
+  EXPECT_EQ(m.loads, 1);
+  EXPECT_FALSE(m.h.files.changed());  // reading changes nothing
+  m.h.files.endChoice();
+  EXPECT_EQ(m.data(), "(missing)");  // nothing plain is kept between choices
+  m.stored = "b\r\n";
+  m.h.files.startChoice();
+  EXPECT_EQ(readAll(*InputFile::open(m.h.app.choice(), m.h.path("MDX.DAT"))), "b\r\n");
+  EXPECT_EQ(m.loads, 2);
+}
+
+TEST(SealedOs, NothingMovesBetweenMemoryAndTheDisk) {
+  InMemory m("plain\r\n");
+  m.h.writeFile("elsewhere", "x");
+  struct stat status {};
+  ASSERT_EQ(m.h.files.stat(m.h.path("MDX.DAT"), &status), 0);
+  errno = 0;
+  EXPECT_EQ(m.h.files.rename(m.h.path("MDX.DAT"), m.h.path("elsewhere")), -1);
+  EXPECT_EQ(errno, EXDEV);
+  EXPECT_EQ(m.h.files.rename(m.h.path("elsewhere"), m.h.path("MDX.DAT")), -1);
+  EXPECT_EQ(errno, EXDEV);
+  EXPECT_EQ(m.data(), "plain\r\n");
+  EXPECT_EQ(m.h.readFile("elsewhere"), "x");
+}
+
+TEST(SealedOs, DescriptorsInMemoryKeepTheRulesOfTheirOpenFlags) {
+  InMemory m("0123456789");
+  Os& os = m.h.files;
+  const std::string path = m.h.path("MDX.DAT");
+  const int reading = os.open(path, O_RDONLY, 0);
+  ASSERT_GE(reading, 0);
+  char buffer[4];
+  EXPECT_EQ(os.write(reading, "x", 1), -1);
+  EXPECT_EQ(os.pread(reading, buffer, sizeof buffer, 8), 2);
+  EXPECT_EQ(os.read(reading, buffer, sizeof buffer), 4);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+  EXPECT_EQ(os.close(reading), 0);
+  EXPECT_EQ(os.open(path, O_WRONLY | O_CREAT | O_EXCL, 0600), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(os.open(path, O_RDONLY | O_DIRECTORY, 0), -1);
+  EXPECT_EQ(errno, ENOTDIR);
+  const int writing = os.open(path, O_RDWR, 0);
+  ASSERT_GE(writing, 0);
+  EXPECT_EQ(os.pwrite(writing, "ab", 2, 12), 2);  // past the end: the gap reads as zeros
+  EXPECT_EQ(os.ftruncate(writing, 13), 0);
+  EXPECT_EQ(os.close(writing), 0);
+  EXPECT_EQ(m.data(), std::string("0123456789\0\0a", 13));
+  EXPECT_EQ(os.unlink(path), 0);
+  EXPECT_EQ(m.data(), "(missing)");
+  EXPECT_TRUE(m.h.files.changed());
+}
+
+}  // namespace
+}  // namespace talveron
