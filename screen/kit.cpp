@@ -191,24 +191,15 @@ std::optional<std::string> Kit::readReply(std::string_view prompt, bool question
   }
 }
 
-Kit::Row Kit::showOverRow(int row, std::string_view text, Role role) {
-  Row covered;
+void Kit::showOverRow(int row, std::string_view text, Role role) {
   const RoleColors& colors = colorsOf(role);
-  for (int column = 1; column <= kColumns; ++column) {
-    covered[static_cast<size_t>(column - 1)] = screen_.cell(row, column);
-    const size_t at = static_cast<size_t>(column - 1);
+  ScreenModel::Row cells;
+  for (size_t at = 0; at < cells.size(); ++at) {
     const uint8_t character = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
-    screen_.setCell(row, column,
-                    Cell{character, static_cast<uint8_t>(colors.foreground),
-                         static_cast<uint8_t>(colors.background)});
+    cells[at] = Cell{character, static_cast<uint8_t>(colors.foreground),
+                     static_cast<uint8_t>(colors.background)};
   }
-  return covered;
-}
-
-void Kit::restoreRow(int row, const Row& cells) {
-  for (int column = 1; column <= kColumns; ++column) {
-    screen_.setCell(row, column, cells[static_cast<size_t>(column - 1)]);
-  }
+  screen_.layOver(row, cells);
 }
 
 float Kit::readNumber(std::string_view prompt, bool questionMark) {

@@ -73,11 +73,10 @@ class Kit {
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
 
-  // A row of text in the given colours laid over the screen without moving the cursor, and what
-  // it covered, to be put back.
-  using Row = std::array<Cell, kColumns>;
-  Row showOverRow(int row, std::string_view text, Role role);
-  void restoreRow(int row, const Row& cells);
+  // A row of text in the given colours laid over the screen without moving the cursor (see
+  // ScreenModel::layOver), and the screen under it put back.
+  void showOverRow(int row, std::string_view text, Role role);
+  void liftOverRow() { screen_.liftOver(); }
 
   // Bell, clock, pauses and repaints.
   void beep() { terminal_.beep(); }

@@ -98,6 +98,23 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   EXPECT_EQ(textAt(fresh.screen(), 10, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
 }
 
+// Where the text reaches row 25, the message on the bottom row has its hint on the row above;
+// the reply's line end scrolls the screen, and the hint must not scroll up with it.
+TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
+  Harness h;
+  h.kit.screen().setViewport(1, kRows);
+  for (int row = 1; row <= kRows; ++row) {
+    h.kit.moveCursor(row, 1);
+    h.kit.writeText("line " + std::to_string(row));
+  }
+  h.kit.moveCursor(kRows, 1);
+  h.terminal.type("\r");
+  EXPECT_TRUE(h.run([](App& app) {
+    app.recovery.recover(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT));
+  }));
+  EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-row-25-after-reply"));
+}
+
 TEST_F(RecoveryTest, AMessageOnTheBottomRowHasItsHintOnTheRowAbove) {
   kit.moveCursor(25, 1);
   terminal.type("x");

@@ -17,10 +17,10 @@ std::string hintFor(const DeviceError& error) {
 // Asked on the hint row when going back would lose what the user typed; true to go back.
 bool ScreenRecovery::confirmGoingBack(int row, std::string_view atStake) {
   if (atStake.empty()) return true;
-  const Kit::Row covered = kit_.showOverRow(
+  kit_.showOverRow(
       row, " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ", Role::kNotice);
   const bool yes = kit_.waitKey().isOneOf("Yy");
-  kit_.restoreRow(row, covered);
+  kit_.liftOverRow();
   return yes;
 }
 
@@ -45,13 +45,13 @@ std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
   if (!message) throw FatalError{fatalReport(error)};
   // The hint takes the bottom row, or the row above when the message itself stands there.
   const int hintRow = kit_.screen().row() == kRows ? kRows - 1 : kRows;
-  const Kit::Row covered = kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
+  kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
   std::optional<std::string> reply = kit_.readReply(message->text, message->questionMark);
   while (!reply && !confirmGoingBack(hintRow, atStake)) {
     kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
     reply = kit_.readReply("", false);
   }
-  kit_.restoreRow(hintRow, covered);
+  kit_.liftOverRow();
   if (!reply) throw OperationAbandoned{};
   if (message->questionMark && !reply->empty()) return hostPath(*reply);
   return std::nullopt;
