@@ -6,9 +6,13 @@
 
 namespace talveron {
 
+// The reason first, whole, as a sentence, then a short note on the way back: kept short so that
+// the words of a print command's complaint fit beside it. Only a reason longer than the room
+// the note leaves is cut.
 std::string hintFor(const DeviceError& error) {
-  constexpr std::string_view kWayBack = ". ESCAPE on an empty reply: back to menu.";
+  constexpr std::string_view kWayBack = " ESCAPE: back to menu.";
   std::string reason = failureReason(error);
+  if (!reason.ends_with('.')) reason += '.';
   const size_t room = kColumns - 1 - kWayBack.size();
   if (reason.size() > room) reason.resize(room);
   return " " + reason + std::string(kWayBack);
