@@ -26,7 +26,8 @@ fakes() {
     works) printf '#!/bin/sh\n[ "$1" = -n ] && shift\necho "sudo $1" >>"%s"\n"$@"\n' "$log" >"$bin/sudo" ;;
   esac
   # Only the fakes written here: chmod follows links, and env belongs to root.
-  chmod +x "$bin"/*
+  chmod +x "$bin/id" "$bin/apt-get"
+  [ ! -e "$bin/sudo" ] || chmod +x "$bin/sudo"
   ln -sf "$(command -v env)" "$bin/env"
   echo "$bin"
 }
