@@ -32,8 +32,18 @@ void Kit::drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t rig
   writeLine(edge);
 }
 
+void Kit::answerAt(int row, int column) {
+  answer_ = Answer{row, column, screen_.version(), screen_.row(), screen_.column()};
+}
+
 void Kit::present() {
-  terminal_.present(screen_, cursorVisible_);
+  HardwareCursor cursor{screen_.row(), screen_.column(), cursorVisible_};
+  if (answer_ && answer_->screenVersion == screen_.version() &&
+      answer_->cursorRow == screen_.row() && answer_->cursorColumn == screen_.column()) {
+    cursor.row = answer_->row;
+    cursor.column = answer_->column;
+  }
+  terminal_.present(screen_, cursor);
   lastPresent_ = clock_.monotonicMs();
 }
 

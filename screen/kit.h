@@ -78,6 +78,11 @@ class Kit {
   void showOverRow(int row, std::string_view text, Role role);
   void liftOverRow() { screen_.liftOver(); }
 
+  // Where the hardware cursor waits for the answer to a one-key prompt just drawn: it stays
+  // there for as long as nothing is written and the cursor does not move. The screen's own
+  // cursor does not move.
+  void answerAt(int row, int column);
+
   // Bell, clock, pauses and repaints.
   void beep() { terminal_.beep(); }
   std::string clockText();
@@ -102,6 +107,14 @@ class Kit {
   Clock& clock_;
   ScreenModel screen_;
   bool cursorVisible_ = false;
+  struct Answer {
+    int row;
+    int column;
+    uint64_t screenVersion;  // the screen as the prompt left it
+    int cursorRow;
+    int cursorColumn;
+  };
+  std::optional<Answer> answer_;
   int64_t lastPresent_ = 0;
 };
 

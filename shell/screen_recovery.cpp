@@ -21,8 +21,10 @@ std::string hintFor(const DeviceError& error) {
 // Asked on the hint row when going back would lose what the user typed; true to go back.
 bool ScreenRecovery::confirmGoingBack(int row, std::string_view atStake) {
   if (atStake.empty()) return true;
-  kit_.showOverRow(
-      row, " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ", Role::kNotice);
+  const std::string question =
+      " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ";
+  kit_.showOverRow(row, question, Role::kNotice);
+  kit_.answerAt(row, static_cast<int>(question.size()));
   const bool yes = kit_.waitKey().isOneOf("Yy");
   kit_.liftOverRow();
   return yes;

@@ -259,10 +259,11 @@ struct NcursesTerminal::State {
     sigaction(SIGTSTP, &stop, &previous);
     raise(SIGTSTP);
     sigaction(SIGTSTP, &previous, nullptr);
-    // Resumed: the terminal's modes and contents may be anything now.
+    // Resumed: the terminal's modes, contents and cursor may be anything now.
     reset_prog_mode();
     paintedValid = false;
     paintedLines = -1;
+    cursorShown = -1;
     clearok(curscr, TRUE);
     paint();
   }
@@ -312,11 +313,10 @@ struct NcursesTerminal::State {
     }
     paintedBorder = wantedBorder;
     paintedValid = true;
-    // Past the end of a row (column 81) the cursor is shown on the row's last cell.
+    // Past the end of a row (column 81) the cursor is shown on the row's last cell. Hidden or
+    // not, the hardware cursor is put where the program waits: screen readers follow it.
     wmove(stdscr, std::clamp(cursorRow, 1, kRows) - 1, std::clamp(cursorColumn, 1, kColumns) - 1);
     showCursor(cursorVisible);
-    // A hidden cursor need not be put back in place after each update.
-    leaveok(stdscr, cursorVisible ? FALSE : TRUE);
     wrefresh(stdscr);
   }
 };
@@ -375,7 +375,7 @@ NcursesTerminal::~NcursesTerminal() {
   std::fclose(s.tty);
 }
 
-void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
+void NcursesTerminal::present(const ScreenModel& screen, const HardwareCursor& cursor) {
   State& s = *state_;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -383,9 +383,9 @@ void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
     }
   }
   s.wantedBorder = screen.border();
-  s.cursorRow = screen.row();
-  s.cursorColumn = screen.column();
-  s.cursorVisible = cursorVisible;
+  s.cursorRow = cursor.row;
+  s.cursorColumn = cursor.column;
+  s.cursorVisible = cursor.visible;
   s.paint();
 }
 
