@@ -180,6 +180,7 @@ struct NcursesTerminal::State {
   }
 
   void setUpColours() {
+    if (!coloursWanted(std::getenv("NO_COLOR"))) return;
     if (!has_colors() || start_color() == ERR) return;
     use_default_colors();
     colours = colourModeFor(COLORS, COLOR_PAIRS);

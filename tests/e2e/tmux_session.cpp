@@ -167,6 +167,9 @@ std::vector<std::vector<PaneCell>> TmuxSession::cells() {
             bold = false;
             ansiForeground = 7;
             pen.background = 0;
+            pen.reverse = false;
+          } else if (code == 7 || code == 27) {
+            pen.reverse = code == 7;
           } else if (code == 1) {
             bold = true;
           } else if (code == 22) {

@@ -18,6 +18,7 @@ struct PaneCell {
   // Drawn from the terminal's line-drawing set; the glyph is then the set's letter ("q" for a
   // horizontal line), which the terminal shows as a line.
   bool lineDrawing = false;
+  bool reverse = false;  // reverse video
 };
 
 struct SessionOptions {
