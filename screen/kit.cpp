@@ -63,6 +63,14 @@ void Kit::pause(int milliseconds) {
 }
 
 Key Kit::waitKey() {
+  // A paste answers no prompt: only an entry takes it.
+  for (;;) {
+    const Key key = waitKeyOrPaste();
+    if (!key.isPasted()) return key;
+  }
+}
+
+Key Kit::waitKeyOrPaste() {
   checkSignal();
   present();
   for (;;) {
@@ -137,7 +145,7 @@ std::optional<std::string> Kit::editEntry(Echo echo, std::string_view refused,
   cursorVisible_ = true;
   showEntry(startRow, startColumn, "", 0, 0);
   for (;;) {
-    const Key key = waitKey();
+    const Key key = waitKeyOrPaste();
     if (escapeGoesBack && key == keys::kEscape && editor.text().empty()) {
       cursorVisible_ = false;
       return std::nullopt;

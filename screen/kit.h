@@ -57,7 +57,7 @@ class Kit {
   void drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right);
 
   // Keyboard.
-  Key waitKey();        // the next key, however long it takes (never spins)
+  Key waitKey();        // the next key, however long it takes (never spins); pasted text is dropped
   void waitForEnter();  // drops keys until ENTER
   // Drops keys until an ordinary key with one of the accepted characters comes, and returns it.
   Key waitForKeyIn(std::string_view accepted);
@@ -99,6 +99,8 @@ class Kit {
   std::optional<std::string> editEntry(Echo echo, std::string_view refused, bool escapeGoesBack);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
+  // The next key, pasted characters included (an entry types them).
+  Key waitKeyOrPaste();
   void checkSignal();
   // "*Break*" at the cursor, and the end of the program with status 130.
   [[noreturn]] void breakOff();

@@ -10,8 +10,8 @@ bool LineEditor::isWordCharacter(char c) {
 
 LineEditor::Outcome LineEditor::apply(Key key) {
   if (key.isScan()) return applyScan(key.scanCode());
-  // A typed glyph of a control byte is text like any other character.
-  if (key.isLiteral()) return type(key.asCharacter());
+  // A typed glyph of a control byte, and a pasted character, are text like any other.
+  if (key.isLiteral() || key.isPasted()) return type(key.asCharacter());
   const char c = key.asCharacter();
   switch (c) {
     case '\r':

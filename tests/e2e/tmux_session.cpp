@@ -129,6 +129,11 @@ void TmuxSession::press(const std::string& key) {
   tmux("send-keys -t 0 " + key);
 }
 
+void TmuxSession::paste(const std::string& text) {
+  tmux("set-buffer -b talveron-paste -- " + shellQuote(text));
+  tmux("paste-buffer -p -d -b talveron-paste -t 0");
+}
+
 std::vector<std::string> TmuxSession::rows() {
   std::vector<std::string> out;
   std::istringstream in(tmux("capture-pane -p -N -t 0"));

@@ -46,6 +46,9 @@ class TmuxSession {
   void type(const std::string& text);
   // tmux key names: "Enter", "Escape", "Space", "Left", "C-c", ...
   void press(const std::string& key);
+  // Text pasted as a terminal pastes it: between the bracketed-paste marks when the program has
+  // asked for them, its line ends sent as CR.
+  void paste(const std::string& text);
 
   // The pane's rows as UTF-8 text (25 rows of up to 80 glyphs, trailing spaces kept).
   std::vector<std::string> rows();
