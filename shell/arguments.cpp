@@ -20,7 +20,9 @@ constexpr std::string_view kHelp =
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
     "\n"
-    "See talveron(1).\n";
+    "More in talveron(1) (man talveron) and, with the package, in\n"
+    "/usr/share/doc/talveron/README.md: printers, CUPS, the modem and how to report\n"
+    "a problem.\n";
 
 // The program does not start: it prints and ends with the status.
 CommandLine ends(std::string output, std::string error, int status) {
