@@ -231,6 +231,14 @@ int Os::configureSerial(int fd, int bitsPerSecond) {
   return ::tcsetattr(fd, TCSANOW, &modes);
 }
 
+int Os::terminalModes(int fd, struct termios* modes) {
+  return ::tcgetattr(fd, modes);
+}
+
+int Os::setTerminalModes(int fd, const struct termios& modes) {
+  return ::tcsetattr(fd, TCSADRAIN, &modes);
+}
+
 int Os::modemLines(int fd, int* lines) {
   return ::ioctl(fd, TIOCMGET, lines);
 }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -120,6 +121,10 @@ class Os {
   virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
   virtual int modemLines(int fd, int* lines);                // TIOCMGET
   virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
+  // A terminal device's modes (tcgetattr; ENOTTY on anything else), and setting them once the
+  // output already written has gone out (tcsetattr with TCSADRAIN).
+  virtual int terminalModes(int fd, struct termios* modes);
+  virtual int setTerminalModes(int fd, const struct termios& modes);
 
   // Switches a terminal's echo of typed characters on or off (for a passphrase).
   virtual int setEcho(int fd, bool echo);

@@ -61,12 +61,36 @@ std::unique_ptr<PrinterChannel> PrinterChannel::open(Os& os, Recovery& recovery,
     std::unique_ptr<PrinterChannel> channel(
         new PrinterChannel(os, recovery, target, device ? Kind::kDevice : Kind::kFile));
     channel->fd_ = fd;
+    if (device) channel->printRaw();
     return channel;
   });
 }
 
 PrinterChannel::~PrinterChannel() {
-  if (fd_ >= 0) os_.close(fd_);
+  if (fd_ < 0) return;
+  restoreModes();
+  os_.close(fd_);
+}
+
+void PrinterChannel::printRaw() {
+  struct termios modes {};
+  if (os_.terminalModes(fd_, &modes) < 0) return;  // not a terminal: nothing to switch off
+  struct termios raw = modes;
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  if (os_.setTerminalModes(fd_, raw) < 0) {
+    const int error = errno;
+    os_.close(fd_);
+    fd_ = -1;
+    failPrinter("set up", target_, error);
+  }
+  savedModes_ = modes;
+}
+
+// After the printout has gone out (the modes are set once the output has drained).
+void PrinterChannel::restoreModes() {
+  if (!savedModes_) return;
+  os_.setTerminalModes(fd_, *savedModes_);
+  savedModes_.reset();
 }
 
 void PrinterChannel::put(uint8_t character) {
@@ -116,6 +140,7 @@ void PrinterChannel::close() {
     return;
   }
   if (fd_ >= 0) {
+    restoreModes();
     os_.close(fd_);
     fd_ = -1;
   }

@@ -2,12 +2,17 @@
 // CR LF line ends. Each line goes to the device as one step under the recovery, so after
 // "DEVICE NOT READY" the printout goes on from the line that failed, none lost and none doubled.
 //
-// Where a printer goes is set per machine: a character device is written raw, a regular file (or
+// Where a printer goes is set per machine: a character device is written raw (on a terminal
+// device, a serial printer or a pseudo-terminal, with its output processing off for the printout,
+// so that no CR LF becomes CR CR LF; its modes are put back afterwards), a regular file (or
 // a path that does not exist yet, outside /dev) receives each printout appended, and "|command"
 // runs the command once per printout with the printout on its standard input.
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "io/channel.h"
@@ -37,12 +42,16 @@ class PrinterChannel : public ReportChannel {
   enum class Kind { kDevice, kFile, kCommand };
   PrinterChannel(Os& os, Recovery& recovery, std::string target, Kind kind);
   void send();  // writes the pending bytes to the device, as one step
+  // A terminal device's output processing off for the printout, and its own modes back.
+  void printRaw();
+  void restoreModes();
 
   Os& os_;
   Recovery& recovery_;
   std::string target_;
   Kind kind_;
   int fd_ = -1;
+  std::optional<struct termios> savedModes_;  // a terminal device's own modes
   int column_ = 1;
   std::string pending_;   // the line being written, not yet sent
   std::string printout_;  // a command's whole printout, given to it on close

@@ -1,6 +1,10 @@
 #include "printing/printer_channel.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -31,6 +35,38 @@ TEST(PrinterChannel, FileReceivesEachPrintoutAppended) {
   printSample(h, h.path("printer.txt"));
   printSample(h, h.path("printer.txt"));
   EXPECT_EQ(h.readFile("printer.txt"), kSample + kSample);
+}
+
+// A printer on a terminal device (here a pseudo-terminal, whose output processing is on as a
+// serial line's usually is) gets the printout's bytes unchanged, and its modes back afterwards.
+TEST(PrinterChannel, TerminalDeviceGetsTheBytesUnchangedAndItsModesBack) {
+  int master = -1;
+  int slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_oflag |= OPOST | ONLCR;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+
+  Harness h;
+  printSample(h, name);
+  std::string received;
+  struct pollfd ready {
+    master, POLLIN, 0
+  };
+  char buffer[256];
+  while (received.size() < kSample.size() && poll(&ready, 1, 5000) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(received, kSample);
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  close(master);
+  close(slave);
 }
 
 TEST(PrinterChannel, CommandGetsThePrintoutOnItsInput) {

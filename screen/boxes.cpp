@@ -45,6 +45,9 @@ void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
 void drawQuestion(Kit& kit, const QuestionBox& box) {
   kit.use(box.role);
   drawTextBox(kit, box.top, box.left, box.text);
+  // A key answers it where a typed answer would begin: after the question and one space.
+  const size_t asked = box.text.find_last_not_of(' ') + 1;
+  kit.answerAt(box.top + 1, box.left + 1 + static_cast<int>(asked));
 }
 
 Key askKey(Kit& kit, const QuestionBox& box) {

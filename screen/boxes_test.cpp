@@ -36,6 +36,19 @@ TEST_F(BoxesTest, TextsRightAfterOneAnotherFollowWhereTheLastEnded) {
   EXPECT_EQ(textAt(kit.screen(), 2, 4, 12), "Dialing:    ");
 }
 
+// At a one-key prompt the hardware cursor waits where the answer goes, for screen readers,
+// while the screen's own cursor stays below the box; once something is written it follows the
+// screen's cursor again.
+TEST_F(BoxesTest, AOneKeyQuestionHasTheHardwareCursorAtItsAnswer) {
+  terminal.type("Y");
+  askKey(kit, {20, 28, " Is this the record Y/N: "});
+  EXPECT_EQ(terminal.cursor(), (HardwareCursor{21, 53, false}));
+  EXPECT_EQ(kit.screen().row(), 23);
+  kit.writeText("x");
+  kit.present();
+  EXPECT_EQ(terminal.cursor(), (HardwareCursor{23, 2, false}));
+}
+
 // The answer is typed right after the question, over its trailing blanks, in the box's colours;
 // the normal colours come back once it is read.
 TEST_F(BoxesTest, TypedAnswerStandsRightAfterTheQuestion) {

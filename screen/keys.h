@@ -1,7 +1,9 @@
 // A key as the keyboard gives it: an ordinary key is its character (a code page 437 byte), a key
 // without a character (arrows, function keys, Home, End, Ins, Del and the like) its PC scan code.
 // A typed glyph of a control byte (U+2190 for byte 27, ...) is a third kind: the byte as text,
-// which never acts as the control key of that byte. Keys of different kinds never compare equal.
+// which never acts as the control key of that byte. A character that came in a paste is a fourth:
+// it is typed into an entry as text and never answers a one-key prompt or presses ENTER. Keys of
+// different kinds never compare equal.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +17,15 @@ class Key {
   static constexpr Key scan(uint8_t code) { return Key(Kind::kScan, code); }
   // A control byte (1-31 or 127) typed as its glyph.
   static constexpr Key literal(uint8_t byte) { return Key(Kind::kLiteral, byte); }
+  // A character (or the glyph of a control byte) that came in a paste.
+  static constexpr Key pasted(uint8_t byte) { return Key(Kind::kPasted, byte); }
 
   constexpr bool isCharacter() const { return kind_ == Kind::kCharacter; }
   constexpr bool isScan() const { return kind_ == Kind::kScan; }
   constexpr bool isLiteral() const { return kind_ == Kind::kLiteral; }
-  // The character of an ordinary key or the byte of a typed glyph; for a scan-code key,
-  // character 0.
+  constexpr bool isPasted() const { return kind_ == Kind::kPasted; }
+  // The character of an ordinary or pasted key or the byte of a typed glyph; for a scan-code
+  // key, character 0.
   constexpr char asCharacter() const { return isScan() ? '\0' : static_cast<char>(code_); }
   // The scan code of a key without a character; for other keys, 0.
   constexpr uint8_t scanCode() const { return isScan() ? code_ : 0; }
@@ -34,7 +39,7 @@ class Key {
   friend constexpr bool operator==(Key, Key) = default;
 
  private:
-  enum class Kind : uint8_t { kCharacter, kScan, kLiteral };
+  enum class Kind : uint8_t { kCharacter, kScan, kLiteral, kPasted };
 
   constexpr Key(Kind kind, uint8_t code) : kind_(kind), code_(code) {}
 

@@ -32,8 +32,18 @@ void Kit::drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t rig
   writeLine(edge);
 }
 
+void Kit::answerAt(int row, int column) {
+  answer_ = Answer{row, column, screen_.version(), screen_.row(), screen_.column()};
+}
+
 void Kit::present() {
-  terminal_.present(screen_, cursorVisible_);
+  HardwareCursor cursor{screen_.row(), screen_.column(), cursorVisible_};
+  if (answer_ && answer_->screenVersion == screen_.version() &&
+      answer_->cursorRow == screen_.row() && answer_->cursorColumn == screen_.column()) {
+    cursor.row = answer_->row;
+    cursor.column = answer_->column;
+  }
+  terminal_.present(screen_, cursor);
   lastPresent_ = clock_.monotonicMs();
 }
 
@@ -53,6 +63,14 @@ void Kit::pause(int milliseconds) {
 }
 
 Key Kit::waitKey() {
+  // A paste answers no prompt: only an entry takes it.
+  for (;;) {
+    const Key key = waitKeyOrPaste();
+    if (!key.isPasted()) return key;
+  }
+}
+
+Key Kit::waitKeyOrPaste() {
   checkSignal();
   present();
   for (;;) {
@@ -127,7 +145,7 @@ bool Kit::editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack) {
   cursorVisible_ = true;
   showEntry(startRow, startColumn, "", 0, 0);
   for (;;) {
-    const Key key = waitKey();
+    const Key key = waitKeyOrPaste();
     if (escapeGoesBack && key == keys::kEscape && editor.text().empty()) {
       cursorVisible_ = false;
       return false;
@@ -209,24 +227,15 @@ bool Kit::readSecret(std::string_view prompt, EntryRules rules, SecretText& secr
   }
 }
 
-Kit::Row Kit::showOverRow(int row, std::string_view text, Role role) {
-  Row covered;
+void Kit::showOverRow(int row, std::string_view text, Role role) {
   const RoleColors& colors = colorsOf(role);
-  for (int column = 1; column <= kColumns; ++column) {
-    covered[static_cast<size_t>(column - 1)] = screen_.cell(row, column);
-    const size_t at = static_cast<size_t>(column - 1);
+  ScreenModel::Row cells;
+  for (size_t at = 0; at < cells.size(); ++at) {
     const uint8_t character = at < text.size() ? static_cast<uint8_t>(text[at]) : ' ';
-    screen_.setCell(row, column,
-                    Cell{character, static_cast<uint8_t>(colors.foreground),
-                         static_cast<uint8_t>(colors.background)});
+    cells[at] = Cell{character, static_cast<uint8_t>(colors.foreground),
+                     static_cast<uint8_t>(colors.background)};
   }
-  return covered;
-}
-
-void Kit::restoreRow(int row, const Row& cells) {
-  for (int column = 1; column <= kColumns; ++column) {
-    screen_.setCell(row, column, cells[static_cast<size_t>(column - 1)]);
-  }
+  screen_.layOver(row, cells);
 }
 
 float Kit::readNumber(std::string_view prompt, bool questionMark) {

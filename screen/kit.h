@@ -64,7 +64,7 @@ class Kit {
   void drawFrameLine(int row, int column, uint8_t left, int bars, uint8_t right);
 
   // Keyboard.
-  Key waitKey();        // the next key, however long it takes (never spins)
+  Key waitKey();        // the next key, however long it takes (never spins); pasted text is dropped
   void waitForEnter();  // drops keys until ENTER
   // Drops keys until an ordinary key with one of the accepted characters comes, and returns it.
   Key waitForKeyIn(std::string_view accepted);
@@ -86,11 +86,15 @@ class Kit {
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
 
-  // A row of text in the given colours laid over the screen without moving the cursor, and what
-  // it covered, to be put back.
-  using Row = std::array<Cell, kColumns>;
-  Row showOverRow(int row, std::string_view text, Role role);
-  void restoreRow(int row, const Row& cells);
+  // A row of text in the given colours laid over the screen without moving the cursor (see
+  // ScreenModel::layOver), and the screen under it put back.
+  void showOverRow(int row, std::string_view text, Role role);
+  void liftOverRow() { screen_.liftOver(); }
+
+  // Where the hardware cursor waits for the answer to a one-key prompt just drawn: it stays
+  // there for as long as nothing is written and the cursor does not move. The screen's own
+  // cursor does not move.
+  void answerAt(int row, int column);
 
   // Bell, clock, pauses and repaints.
   void beep() { terminal_.beep(); }
@@ -109,6 +113,8 @@ class Kit {
   bool editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
+  // The next key, pasted characters included (an entry types them).
+  Key waitKeyOrPaste();
   void checkSignal();
   // "*Break*" at the cursor, and the end of the program with status 130.
   [[noreturn]] void breakOff();
@@ -117,6 +123,14 @@ class Kit {
   Clock& clock_;
   ScreenModel screen_;
   bool cursorVisible_ = false;
+  struct Answer {
+    int row;
+    int column;
+    uint64_t screenVersion;  // the screen as the prompt left it
+    int cursorRow;
+    int cursorColumn;
+  };
+  std::optional<Answer> answer_;
   int64_t lastPresent_ = 0;
 };
 

@@ -164,6 +164,18 @@ TEST_F(KitTest, WaitForKeyInDropsKeysUntilAnAcceptedCharacter) {
   EXPECT_EQ(terminal.keysLeft(), 1u);
 }
 
+// Pasted text goes into the entry that has the cursor, refused bytes refused as when typed, and
+// never answers a one-key prompt: the prompt waits for a key typed after it.
+TEST_F(KitTest, PastedTextIsTypedIntoAnEntryAndAnswersNoPrompt) {
+  terminal.addKeys({Key::pasted('Y'), Key::pasted('\r'), Key::character('N')});
+  EXPECT_EQ(kit.waitKey(), Key::character('N'));
+
+  terminal.addKeys({Key::character('a'), Key::pasted('V'), Key::pasted('"'), Key::pasted('\r'),
+                    Key::pasted('i'), keys::kEnter});
+  EXPECT_EQ(kit.readLineRefusing("? ", "\""), "aV\ri");
+  EXPECT_EQ(terminal.beeps(), 1);  // the pasted double quote
+}
+
 TEST_F(KitTest, WaitForEnterDropsOtherKeys) {
   terminal.type("a\x1b\rb");
   kit.waitForEnter();

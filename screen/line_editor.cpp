@@ -20,8 +20,8 @@ void LineEditor::wipe() {
 
 LineEditor::Outcome LineEditor::apply(Key key) {
   if (key.isScan()) return applyScan(key.scanCode());
-  // A typed glyph of a control byte is text like any other character.
-  if (key.isLiteral()) return type(key.asCharacter());
+  // A typed glyph of a control byte, and a pasted character, are text like any other.
+  if (key.isLiteral() || key.isPasted()) return type(key.asCharacter());
   const char c = key.asCharacter();
   switch (c) {
     case '\r':

@@ -37,6 +37,8 @@ void ScreenModel::setColors(int foreground, int background) {
 }
 
 void ScreenModel::clear() {
+  // A row laid over what is cleared goes with it: nothing under it is to come back.
+  if ((laidRow_ >= top_ && laidRow_ <= bottom_) || laidRow_ == kRows) laidRow_ = 0;
   for (int r = top_; r <= bottom_; ++r) fillRow(r);
   if (bottom_ < kRows) fillRow(kRows);
   row_ = top_;
@@ -61,12 +63,37 @@ void ScreenModel::fillRow(int row) {
   ++version_;
 }
 
+void ScreenModel::layOver(int row, const Row& cells) {
+  if (laidRow_ != row) {
+    liftOver();
+    std::copy_n(cells_.begin() + static_cast<long>(index(row, 1)), kColumns, covered_.begin());
+    laidRow_ = row;
+  }
+  laid_ = cells;
+  for (int column = 1; column <= kColumns; ++column) {
+    setCell(row, column, laid_[static_cast<size_t>(column - 1)]);
+  }
+}
+
+void ScreenModel::liftOver() {
+  if (laidRow_ == 0) return;
+  const int row = laidRow_;
+  laidRow_ = 0;
+  for (int column = 1; column <= kColumns; ++column) {
+    setCell(row, column, covered_[static_cast<size_t>(column - 1)]);
+  }
+}
+
 void ScreenModel::scrollViewport() {
+  const int laidRow = laidRow_;
+  const bool laidInViewport = laidRow >= top_ && laidRow <= bottom_;
+  if (laidInViewport) liftOver();
   std::copy(cells_.begin() + static_cast<long>(index(top_ + 1, 1)),
             cells_.begin() + static_cast<long>(index(bottom_, 1)) + kColumns,
             cells_.begin() + static_cast<long>(index(top_, 1)));
   fillRow(bottom_);
   ++scrolls_;
+  if (laidInViewport) layOver(laidRow, laid_);
 }
 
 }  // namespace talveron

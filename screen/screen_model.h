@@ -51,6 +51,14 @@ class ScreenModel : public TextTarget {
   // Sets a cell as it is, without moving the cursor or applying any text rule (a status row
   // drawn over the screen and put back afterwards).
   void setCell(int row, int column, const Cell& cell);
+  // A row laid over the screen without moving the cursor (the hint while a reply is typed),
+  // one at a time: laying another over the same row keeps what the first one covered. A scroll
+  // of the viewport puts the covered cells back first, scrolls, and lays the row again over what
+  // then stands there, so the laid row never scrolls away and lifting it leaves the screen
+  // exactly as the text written under it made it.
+  using Row = std::array<Cell, kColumns>;
+  void layOver(int row, const Row& cells);
+  void liftOver();
   int row() const { return row_; }
   int viewportTop() const { return top_; }
   int viewportBottom() const { return bottom_; }
@@ -79,6 +87,9 @@ class ScreenModel : public TextTarget {
   int bottom_ = 24;
   uint64_t version_ = 0;
   uint64_t scrolls_ = 0;
+  int laidRow_ = 0;  // 0: no row is laid over the screen
+  Row laid_{};
+  Row covered_{};
 };
 
 }  // namespace talveron

@@ -164,6 +164,42 @@ TEST(Viewport, ScrolledRowIsBlankInTheCurrentColours) {
   EXPECT_EQ(screen.cell(25, 1), (Cell{' ', 7, 0}));  // row 25 lies outside the viewport
 }
 
+TEST(LaidRow, StaysInPlaceWhileTheViewportScrollsAndLiftsToWhatScrolledUnderIt) {
+  ScreenModel screen;
+  screen.setViewport(1, 25);
+  for (int r = 1; r <= 25; ++r) {
+    screen.moveCursor(r, 1);
+    writeText(screen, "row " + std::to_string(r));
+  }
+  ScreenModel::Row hint;
+  hint.fill(Cell{'h', kWhite, kBlue});
+  screen.layOver(24, hint);
+  EXPECT_EQ(row(screen, 24), std::string(80, 'h'));
+  screen.moveCursor(25, 1);
+  screen.lineEnd();  // the screen scrolls under the laid row
+  EXPECT_EQ(row(screen, 23).substr(0, 7), "row 24 ");
+  EXPECT_EQ(row(screen, 24), std::string(80, 'h'));
+  EXPECT_EQ(screen.cell(24, 1).background, kBlue);
+
+  // A question laid over the same row keeps what the hint covered.
+  ScreenModel::Row question;
+  question.fill(Cell{'q', kWhite, kBlue});
+  screen.layOver(24, question);
+  screen.liftOver();
+  EXPECT_EQ(row(screen, 24).substr(0, 7), "row 25 ");
+  EXPECT_EQ(row(screen, 25), std::string(80, ' '));
+  screen.liftOver();  // lifting twice changes nothing
+  EXPECT_EQ(row(screen, 24).substr(0, 7), "row 25 ");
+
+  // A row laid over the screen goes with a clear of it: it never comes back on a later scroll.
+  screen.layOver(25, hint);
+  screen.clear();
+  screen.moveCursor(25, 1);
+  screen.lineEnd();
+  EXPECT_EQ(row(screen, 24), std::string(80, ' '));
+  EXPECT_EQ(row(screen, 25), std::string(80, ' '));
+}
+
 TEST(Channel, KeepsItsOwnColumnsAndLineEnds) {
   RecordingChannel file(0);
   writeText(file, std::string(100, 'a'));

@@ -45,7 +45,9 @@ constexpr std::string_view kHelp =
     "  talveron export --format csv > cards.csv\n"
     "  talveron import --format csv cards.csv --data 'C:\\CARDS\\'\n"
     "\n"
-    "See talveron(1).\n";
+    "More in talveron(1) (man talveron) and, with the package, in\n"
+    "/usr/share/doc/talveron/README.md: printers, CUPS, the modem and how to report\n"
+    "a problem.\n";
 
 // The program does not start: it prints and ends with the status.
 CommandLine ends(std::string output, std::string error, int status) {

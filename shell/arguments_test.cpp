@@ -34,6 +34,7 @@ TEST(CommandLine, HelpShowsTheUsageAndTheManualPage) {
   EXPECT_EQ(line.status, 0);
   EXPECT_EQ(line.output.rfind("Usage: talveron [--help | --version]\n", 0), 0u) << line.output;
   EXPECT_NE(line.output.find("talveron(1)"), std::string::npos);
+  EXPECT_NE(line.output.find("/usr/share/doc/talveron/README.md"), std::string::npos);
   EXPECT_EQ(line.error, "");
 }
 

@@ -79,8 +79,7 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   EXPECT_THROW(recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC)),
                ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 80),
-            std::string(" No space left on device. ESCAPE on an empty reply: back to menu.")
-                .append(15, ' '));
+            std::string(" No space left on device. ESCAPE: back to menu.").append(33, ' '));
   EXPECT_EQ(kit.screen().cell(25, 1).foreground, kWhite);
   EXPECT_EQ(kit.screen().cell(25, 80).background, kBlue);
 
@@ -96,6 +95,56 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
     EXPECT_EQ(fresh.screen().cell(25, column), before.cell(25, column)) << column;
   }
   EXPECT_EQ(textAt(fresh.screen(), 10, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+}
+
+TEST(HintRow, TheReasonIsShownWholeBesideTheWayBackAndOnlyAReasonTooLongIsCut) {
+  const std::string longest = std::string(56, 'r') + ".";  // the room beside the way back
+  const struct {
+    std::string reason;
+    std::string shown;
+  } cases[] = {
+      {"lp: Error - The printer or class does not exist.",
+       " lp: Error - The printer or class does not exist. ESCAPE: back to menu."},
+      {"lp: Unable to connect to server: Connection refused",
+       " lp: Unable to connect to server: Connection refused. ESCAPE: back to menu."},
+      {longest, " " + longest + " ESCAPE: back to menu."},
+      {std::string(56, 'r'), " " + longest + " ESCAPE: back to menu."},
+      {std::string(60, 'r'), " " + std::string(57, 'r') + " ESCAPE: back to menu."},
+  };
+  for (const auto& c : cases) {
+    const std::string hint = hintFor(DeviceError{kDeviceFault, "print", "LPT1:", 0, c.reason});
+    EXPECT_EQ(hint, c.shown);
+    EXPECT_LE(hint.size(), static_cast<size_t>(kColumns));
+  }
+}
+
+TEST(HintRow, ALongReasonWhileTheReplyIsTyped) {
+  Harness h;
+  h.kit.moveCursor(12, 1);
+  h.kit.writeLine("Please wait......Printing");
+  h.terminal.type("x");
+  EXPECT_FALSE(h.run([](App& app) {
+    app.recovery.recover(DeviceError{kDeviceFault, "print", "LPT1:", 0,
+                                     "lp: Unable to connect to server: Connection refused"});
+  }));
+  EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-long-reason"));
+}
+
+// Where the text reaches row 25, the message on the bottom row has its hint on the row above;
+// the reply's line end scrolls the screen, and the hint must not scroll up with it.
+TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
+  Harness h;
+  h.kit.screen().setViewport(1, kRows);
+  for (int row = 1; row <= kRows; ++row) {
+    h.kit.moveCursor(row, 1);
+    h.kit.writeText("line " + std::to_string(row));
+  }
+  h.kit.moveCursor(kRows, 1);
+  h.terminal.type("\r");
+  EXPECT_TRUE(h.run([](App& app) {
+    app.recovery.recover(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT));
+  }));
+  EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-row-25-after-reply"));
 }
 
 TEST_F(RecoveryTest, AMessageOnTheBottomRowHasItsHintOnTheRowAbove) {

@@ -6,9 +6,13 @@
 
 namespace talveron {
 
+// The reason first, whole, as a sentence, then a short note on the way back: kept short so that
+// the words of a print command's complaint fit beside it. Only a reason longer than the room
+// the note leaves is cut.
 std::string hintFor(const DeviceError& error) {
-  constexpr std::string_view kWayBack = ". ESCAPE on an empty reply: back to menu.";
+  constexpr std::string_view kWayBack = " ESCAPE: back to menu.";
   std::string reason = failureReason(error);
+  if (!reason.ends_with('.')) reason += '.';
   const size_t room = kColumns - 1 - kWayBack.size();
   if (reason.size() > room) reason.resize(room);
   return " " + reason + std::string(kWayBack);
@@ -17,10 +21,12 @@ std::string hintFor(const DeviceError& error) {
 // Asked on the hint row when going back would lose what the user typed; true to go back.
 bool ScreenRecovery::confirmGoingBack(int row, std::string_view atStake) {
   if (atStake.empty()) return true;
-  const Kit::Row covered = kit_.showOverRow(
-      row, " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ", Role::kNotice);
+  const std::string question =
+      " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ";
+  kit_.showOverRow(row, question, Role::kNotice);
+  kit_.answerAt(row, static_cast<int>(question.size()));
   const bool yes = kit_.waitKey().isOneOf("Yy");
-  kit_.restoreRow(row, covered);
+  kit_.liftOverRow();
   return yes;
 }
 
@@ -45,13 +51,13 @@ std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
   if (!message) throw FatalError{fatalReport(error)};
   // The hint takes the bottom row, or the row above when the message itself stands there.
   const int hintRow = kit_.screen().row() == kRows ? kRows - 1 : kRows;
-  const Kit::Row covered = kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
+  kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
   std::optional<std::string> reply = kit_.readReply(message->text, message->questionMark);
   while (!reply && !confirmGoingBack(hintRow, atStake)) {
     kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
     reply = kit_.readReply("", false);
   }
-  kit_.restoreRow(hintRow, covered);
+  kit_.liftOverRow();
   if (!reply) throw OperationAbandoned{};
   if (message->questionMark && !reply->empty()) return hostPath(*reply);
   return std::nullopt;

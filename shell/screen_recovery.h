@@ -27,7 +27,8 @@ class ScreenRecovery : public FailureHandler {
   Kit& kit_;
 };
 
-// The bottom row's text while a reply is typed, cut to the width of the screen.
+// The bottom row's text while a reply is typed: why the step failed and the way back, within the
+// width of the screen.
 std::string hintFor(const DeviceError& error);
 
 }  // namespace talveron

@@ -157,10 +157,10 @@ void SealedCardFile::load() {
   } catch (const SealError& error) {
     Kit& kit = app_.kit;
     kit.beep();
-    const Kit::Row covered = kit.showOverRow(
-        kRows, " MDX.AGE cannot be opened: " + error.message + ". Press any key.", Role::kNotice);
+    kit.showOverRow(kRows, " MDX.AGE cannot be opened: " + error.message + ". Press any key.",
+                    Role::kNotice);
     kit.waitKey();
-    kit.restoreRow(kRows, covered);
+    kit.liftOverRow();
     throw OperationAbandoned{};
   }
 }

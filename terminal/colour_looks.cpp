@@ -12,6 +12,10 @@ constexpr std::array<short, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
+bool coloursWanted(const char* noColor) {
+  return noColor == nullptr || *noColor == '\0';
+}
+
 ColourMode colourModeFor(int colours, int pairs) {
   if (colours >= 16 && pairs > 16 * 8) return ColourMode::kSixteen;
   if (colours < 8 || pairs < 64) return ColourMode::kNone;

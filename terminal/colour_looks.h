@@ -13,6 +13,10 @@ enum class ColourMode {
   kSixteen,  // 16 foreground colours, pair fg*8+bg+1
 };
 
+// Colours unless NO_COLOR is set and not empty (its value, or null when unset): then the
+// monochrome look, whatever the terminal offers.
+bool coloursWanted(const char* noColor);
+
 // The mode for a terminal with colours (start_color worked) that offers `colours` colours and
 // `pairs` colour pairs.
 ColourMode colourModeFor(int colours, int pairs);

@@ -57,6 +57,16 @@ TEST(ColourLooks, EachModeDrawsTheProgramsColours) {
   }
 }
 
+TEST(ColourLooks, NoColorSetAndNotEmptyTurnsColoursOff) {
+  const struct {
+    const char* value;
+    bool colours;
+  } cases[] = {{nullptr, true}, {"", true}, {"1", false}, {"0", false}, {"no", false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(coloursWanted(c.value), c.colours) << (c.value ? c.value : "unset");
+  }
+}
+
 TEST(ColourLooks, PcColoursBecomeAnsiColours) {
   // Blue and red, cyan and brown swap places; the bright ones follow 8 places on.
   const short ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};

@@ -1,11 +1,15 @@
 #include "terminal/key_decoder.h"
 
+#include <string_view>
+
 #include "screen/cp437.h"
 
 namespace talveron {
 namespace {
 
 constexpr uint8_t kEsc = 0x1b;
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
 // No key sequence is longer; longer runs of sequence bytes are not a key.
 constexpr size_t kLongestSequence = 32;
 
@@ -67,7 +71,13 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
       if (--utf8Missing_ == 0) typedCharacter(utf8Character_);
       return;
     }
-    utf8Missing_ = 0;  // a broken character is dropped; the byte counts on its own
+    // A broken character is refused; the byte counts on its own.
+    utf8Missing_ = 0;
+    decoded_.push_back({std::nullopt});
+  }
+  if (pasting_) {
+    pastedByte(byte, nowMs);
+    return;
   }
   if (pending_.empty()) {
     feedFresh(byte, nowMs);
@@ -99,7 +109,7 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
       pendingDeadline_ = nowMs + kEscapeDelayMs;
       return;
     case Shape::kComplete:
-      sequenceKey(Key::scan(keys::kOtherKey));
+      shapedSequence(longer);
       return;
     case Shape::kBroken:
       break;
@@ -108,12 +118,48 @@ void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
   feed(byte, nowMs);
 }
 
+void KeyDecoder::shapedSequence(const std::string& bytes) {
+  if (bytes == kPasteStart) {
+    pasting_ = true;
+  } else if (bytes != kPasteEnd) {  // an end marker without its start is nothing
+    sequenceKey(Key::scan(keys::kOtherKey));
+  }
+}
+
+void KeyDecoder::pastedByte(uint8_t byte, int64_t nowMs) {
+  if (byte == static_cast<uint8_t>(kPasteEnd[pasteEndMatched_])) {
+    if (++pasteEndMatched_ == kPasteEnd.size()) {
+      pasting_ = false;
+      pasteEndMatched_ = 0;
+    }
+    return;
+  }
+  if (pasteEndMatched_ > 0) {
+    // Not the end marker after all: its ESC is a control byte, dropped; the rest is text.
+    const std::string_view held = kPasteEnd.substr(1, pasteEndMatched_ - 1);
+    pasteEndMatched_ = 0;
+    for (const char c : held) pastedText(static_cast<uint8_t>(c), nowMs);
+    pastedByte(byte, nowMs);
+    return;
+  }
+  pastedText(byte, nowMs);
+}
+
+void KeyDecoder::pastedText(uint8_t byte, int64_t nowMs) {
+  if (byte < 32 || byte == 127) return;  // line ends, tabs and other control bytes
+  if (byte < 128) {
+    typedCharacter(byte);
+  } else {
+    utf8Start(byte, nowMs);
+  }
+}
+
 void KeyDecoder::cutShort(const std::string& waiting, int64_t nowMs) {
   if (waiting.size() > 1 && escapeShape(waiting) == Shape::kIncomplete) {
     sequenceKey(Key::scan(keys::kOtherKey));
     return;
   }
-  plainByte(static_cast<uint8_t>(waiting[0]));
+  plainByte(static_cast<uint8_t>(waiting[0]), nowMs);
   replay(waiting.substr(1), nowMs);
 }
 
@@ -121,7 +167,7 @@ void KeyDecoder::feedFresh(uint8_t byte, int64_t nowMs) {
   const std::string first(1, static_cast<char>(byte));
   // ESC always waits: whatever follows may be a sequence of the common shape.
   if (!startsSequence(first) && byte != kEsc) {
-    plainByte(byte);
+    plainByte(byte, nowMs);
   } else if (byte == kEsc || extendsSequence(first)) {
     pending_ = first;
     pendingDeadline_ = nowMs + kEscapeDelayMs;
@@ -131,6 +177,11 @@ void KeyDecoder::feedFresh(uint8_t byte, int64_t nowMs) {
 }
 
 void KeyDecoder::expire(int64_t nowMs) {
+  if (utf8Missing_ > 0 && nowMs >= utf8Deadline_) {
+    // The rest of the character never came: terminals send a character in one piece.
+    utf8Missing_ = 0;
+    decoded_.push_back({std::nullopt});
+  }
   while (!pending_.empty() && nowMs >= pendingDeadline_) {
     const std::string waiting = std::move(pending_);
     pending_.clear();
@@ -147,8 +198,10 @@ void KeyDecoder::replay(const std::string& bytes, int64_t nowMs) {
 }
 
 std::optional<int64_t> KeyDecoder::deadline() const {
-  if (pending_.empty()) return std::nullopt;
-  return pendingDeadline_;
+  std::optional<int64_t> earliest;
+  if (!pending_.empty()) earliest = pendingDeadline_;
+  if (utf8Missing_ > 0 && (!earliest || utf8Deadline_ < *earliest)) earliest = utf8Deadline_;
+  return earliest;
 }
 
 std::optional<DecodedKey> KeyDecoder::next() {
@@ -158,7 +211,7 @@ std::optional<DecodedKey> KeyDecoder::next() {
   return key;
 }
 
-void KeyDecoder::plainByte(uint8_t byte) {
+void KeyDecoder::plainByte(uint8_t byte, int64_t nowMs) {
   switch (byte) {
     case '\r':
     case '\n':
@@ -178,11 +231,20 @@ void KeyDecoder::plainByte(uint8_t byte) {
     decoded_.push_back({Key::character(static_cast<char>(byte))});
   } else if (byte < 128) {
     typedCharacter(byte);
-  } else if (!charset_.utf8) {
+  } else {
+    utf8Start(byte, nowMs);
+  }
+}
+
+void KeyDecoder::utf8Start(uint8_t byte, int64_t nowMs) {
+  if (!charset_.utf8) {
+    // A byte that is no character of the locale's set is dropped.
     if (const char32_t character = charset_.highBytes[byte - 128]; character != 0) {
       typedCharacter(character);
     }
-  } else if (byte >= 0xC2 && byte <= 0xDF) {
+    return;
+  }
+  if (byte >= 0xC2 && byte <= 0xDF) {
     utf8Character_ = byte & 0x1F;
     utf8Missing_ = 1;
   } else if (byte >= 0xE0 && byte <= 0xEF) {
@@ -191,14 +253,20 @@ void KeyDecoder::plainByte(uint8_t byte) {
   } else if (byte >= 0xF0 && byte <= 0xF4) {
     utf8Character_ = byte & 0x07;
     utf8Missing_ = 3;
+  } else {
+    // A byte that starts no UTF-8 character (a continuation byte alone, 0xC0, 0xF5 on).
+    decoded_.push_back({std::nullopt});
+    return;
   }
-  // Any other byte from 128 on starts no UTF-8 character and is dropped.
+  utf8Deadline_ = nowMs + kEscapeDelayMs;
 }
 
 void KeyDecoder::typedCharacter(char32_t character) {
   const int byte = byteOf(character);
   if (byte < 0) {
     decoded_.push_back({std::nullopt});
+  } else if (pasting_) {
+    decoded_.push_back({Key::pasted(static_cast<uint8_t>(byte))});
   } else if (byte < 32 || byte == 127) {
     // The glyph of a control byte: the byte as text, never the control key.
     decoded_.push_back({Key::literal(static_cast<uint8_t>(byte))});

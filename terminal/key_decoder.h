@@ -6,7 +6,10 @@
 // never as ESCAPE and stray characters, never as nothing. CR and LF are ENTER, 8 and 127
 // Backspace, character 0 the PC's Ctrl+@; typed characters arrive as UTF-8 (or in the locale's
 // single-byte set) and become code page 437 bytes. A character code page 437 lacks is refused
-// with the bell; the glyph of a control byte (U+2190 for 27) is that byte as text, a literal key.
+// with the bell, as is a byte sequence that is not UTF-8; the glyph of a control byte (U+2190 for
+// 27) is that byte as text, a literal key. Text pasted between the bracketed-paste markers
+// (ESC [ 200 ~ and ESC [ 201 ~) comes as pasted characters, its line ends and other control
+// bytes dropped: no byte of a paste is ever a key that acts.
 #pragma once
 
 #include <array>
@@ -55,8 +58,15 @@ class KeyDecoder {
  private:
   void feedFresh(uint8_t byte, int64_t nowMs);
   // A byte that starts no sequence (or whose sequence came to nothing).
-  void plainByte(uint8_t byte);
+  void plainByte(uint8_t byte, int64_t nowMs);
   void typedCharacter(char32_t character);
+  // A byte from 128 on that starts a UTF-8 character, or is refused with the bell.
+  void utf8Start(uint8_t byte, int64_t nowMs);
+  // A byte between the paste markers, and one of the paste's own text.
+  void pastedByte(uint8_t byte, int64_t nowMs);
+  void pastedText(uint8_t byte, int64_t nowMs);
+  // A sequence of the common shape that came whole: a key without a use, or a paste marker.
+  void shapedSequence(const std::string& bytes);
   // A whole sequence came.
   void sequenceKey(Key key) { decoded_.push_back({key}); }
   // Bytes that waited for more and are to be decided now: the start of an escape sequence that
@@ -74,6 +84,9 @@ class KeyDecoder {
   int64_t pendingDeadline_ = 0;
   char32_t utf8Character_ = 0;  // a UTF-8 character being put together
   int utf8Missing_ = 0;         // its continuation bytes still to come
+  int64_t utf8Deadline_ = 0;    // a character cut short by then is refused
+  bool pasting_ = false;        // between the paste markers
+  size_t pasteEndMatched_ = 0;  // how much of the end marker has come
   std::deque<DecodedKey> decoded_;
 };
 

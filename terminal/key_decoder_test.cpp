@@ -26,14 +26,18 @@ KeySequences xtermLike() {
 }
 
 // A readable form of the decoded keys: "c:A" for a character (control characters as their
-// number, "c:#27"), "s:75" for a scan code, "l:#27" for a typed glyph of a control byte, "bell"
-// for a refused character.
+// number, "c:#27"), "s:75" for a scan code, "l:#27" for a typed glyph of a control byte, "p:A"
+// for a pasted character ("p:#130"), "bell" for a refused character.
 std::string describe(const DecodedKey& decoded) {
   if (!decoded.key) return "bell";
   const Key key = *decoded.key;
   if (key.isScan()) return "s:" + std::to_string(key.scanCode());
   const auto c = static_cast<unsigned char>(key.asCharacter());
   if (key.isLiteral()) return "l:#" + std::to_string(c);
+  if (key.isPasted()) {
+    return c < 32 || c >= 127 ? "p:#" + std::to_string(c)
+                              : std::string("p:") + static_cast<char>(c);
+  }
   if (c < 32 || c >= 127) return "c:#" + std::to_string(c);
   return std::string("c:") + static_cast<char>(c);
 }
@@ -163,17 +167,20 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
       {"\xe2\x98\xba", {"l:#1"}},    // of byte 1
       {"\xe2\x8c\x82", {"l:#127"}},  // of byte 127, not Backspace
       {"\xf0\x9f\x98\x80", {"bell"}},
-      {"\xff", {}},  // no UTF-8 character starts so: dropped
-      {"\x80", {}},
+      // Bytes that are not UTF-8 are refused with the bell; the next byte counts on its own.
+      {"\xff", {"bell"}},  // no UTF-8 character starts so
+      {"\x80", {"bell"}},  // a continuation byte alone
+      {"\xc0\xaf", {"bell", "bell"}},
       {"\xff"
        "C",
-       {"c:C"}},
+       {"bell", "c:C"}},
       {"\xc3"
        "A",
-       {"c:A"}},  // a broken character is dropped, the next byte counts
+       {"bell", "c:A"}},  // a broken character
       {"\xe2\x95"
        "\x1b[A",
-       {"s:72"}},
+       {"bell", "s:72"}},
+      {"\xc3", {"bell"}},  // cut short: the rest never comes
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << c.bytes;
 }
@@ -188,6 +195,37 @@ TEST(KeyDecoder, SingleByteLocalesReadTheirHighBytesThroughTheirTable) {
   InputCharset ascii;
   ascii.utf8 = false;
   EXPECT_EQ(decode("\xc3\xa9z", ascii), Keys{"c:z"});
+}
+
+// A bracketed paste is text only: its line ends and control bytes never act, and after its end
+// marker keys are keys again.
+TEST(KeyDecoder, APasteIsPastedCharactersWithoutItsControlBytes) {
+  const struct {
+    const char* bytes;
+    Keys keys;
+  } cases[] = {
+      {"\x1b[200~Visa\r\n\x1b[201~", {"p:V", "p:i", "p:s", "p:a"}},
+      {"\x1b[200~a\tb\x03"
+       "c\x7f\x1a\x1b[201~\r",
+       {"p:a", "p:b", "p:c", "c:#13"}},
+      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xff\x1b[201~", {"p:#130", "bell", "bell"}},
+      {"\x1b[200~\xe2\x86\x90\x1b[201~", {"p:#27"}},  // a glyph is text, pasted or typed
+      // An ESC inside the paste is a control byte; what follows it is text, even the start of
+      // the end marker.
+      {"\x1b[200~a\x1b[Ab\x1b[20x\x1b[201~",
+       {"p:a", "p:[", "p:A", "p:b", "p:[", "p:2", "p:0", "p:x"}},
+      {"\x1b[200~a\x1b\x1b[201~b", {"p:a", "c:b"}},
+      {"\x1b[200~\x1b[200~a\x1b[201~", {"p:[", "p:2", "p:0", "p:0", "p:~", "p:a"}},
+      {"\x1b[201~a", {"c:a"}},  // an end marker without a start is nothing
+      {"\x1b[200~", {}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const char b : std::string(c.bytes)) {
+      shown += b == '\x1b' ? std::string("ESC") : std::string(1, b);
+    }
+    EXPECT_EQ(decode(c.bytes), c.keys) << "bytes: " << shown;
+  }
 }
 
 TEST(KeyDecoder, EscapeWaitsItsDelayForTheRestOfASequence) {

@@ -40,6 +40,11 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// Bracketed paste: the terminal marks pasted text, so that a paste is told from typing. A
+// terminal without it ignores the request.
+constexpr char kPasteMarksOn[] = "\x1b[?2004h";
+constexpr char kPasteMarksOff[] = "\x1b[?2004l";
+
 constexpr char kTooSmallNotice[] = "Please make the window at least 80 columns by 25 rows.";
 
 // Wake-ups that found stdin readable but gave no key; this many in a row means the terminal is
@@ -180,6 +185,7 @@ struct NcursesTerminal::State {
   }
 
   void setUpColours() {
+    if (!coloursWanted(std::getenv("NO_COLOR"))) return;
     if (!has_colors() || start_color() == ERR) return;
     use_default_colors();
     colours = colourModeFor(COLORS, COLOR_PAIRS);
@@ -248,9 +254,18 @@ struct NcursesTerminal::State {
     return std::nullopt;
   }
 
+  // Pasted text marked from now on, and no longer. Written straight to the terminal, where
+  // nothing of ncurses waits to be sent: before the first update or after endwin.
+  void markPastes() const { sendRaw(kPasteMarksOn); }
+  void stopMarkingPastes() const { sendRaw(kPasteMarksOff); }
+  void sendRaw(std::string_view bytes) const {
+    [[maybe_unused]] const ssize_t written = ::write(ttyFd, bytes.data(), bytes.size());
+  }
+
   // Gives the terminal back and stops the job; after `fg` everything is painted again.
   void suspend() {
     endwin();
+    stopMarkingPastes();
     if (haveOriginalModes) tcsetattr(ttyFd, TCSADRAIN, &originalModes);
     struct sigaction stop {
     }, previous{};
@@ -259,10 +274,12 @@ struct NcursesTerminal::State {
     sigaction(SIGTSTP, &stop, &previous);
     raise(SIGTSTP);
     sigaction(SIGTSTP, &previous, nullptr);
-    // Resumed: the terminal's modes and contents may be anything now.
+    // Resumed: the terminal's modes, contents and cursor may be anything now.
     reset_prog_mode();
+    markPastes();
     paintedValid = false;
     paintedLines = -1;
+    cursorShown = -1;
     clearok(curscr, TRUE);
     paint();
   }
@@ -312,11 +329,10 @@ struct NcursesTerminal::State {
     }
     paintedBorder = wantedBorder;
     paintedValid = true;
-    // Past the end of a row (column 81) the cursor is shown on the row's last cell.
+    // Past the end of a row (column 81) the cursor is shown on the row's last cell. Hidden or
+    // not, the hardware cursor is put where the program waits: screen readers follow it.
     wmove(stdscr, std::clamp(cursorRow, 1, kRows) - 1, std::clamp(cursorColumn, 1, kColumns) - 1);
     showCursor(cursorVisible);
-    // A hidden cursor need not be put back in place after each update.
-    leaveok(stdscr, cursorVisible ? FALSE : TRUE);
     wrefresh(stdscr);
   }
 };
@@ -358,6 +374,7 @@ NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);  // readKey does its own waiting, on stdin and the signal pipe
   set_escdelay(0);        // and the decoder its own escape delay: ncurses is to hold no byte back
+  s.markPastes();
   s.setUpColours();
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   s.glyphs = buildGlyphs(utf8);
@@ -369,13 +386,14 @@ NcursesTerminal::~NcursesTerminal() {
   if (!isendwin()) {
     curs_set(1);
     endwin();
+    s.stopMarkingPastes();
   }
   delscreen(s.screen);
   if (s.haveOriginalModes) tcsetattr(s.ttyFd, TCSADRAIN, &s.originalModes);
   std::fclose(s.tty);
 }
 
-void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
+void NcursesTerminal::present(const ScreenModel& screen, const HardwareCursor& cursor) {
   State& s = *state_;
   for (int row = 1; row <= kRows; ++row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -383,9 +401,9 @@ void NcursesTerminal::present(const ScreenModel& screen, bool cursorVisible) {
     }
   }
   s.wantedBorder = screen.border();
-  s.cursorRow = screen.row();
-  s.cursorColumn = screen.column();
-  s.cursorVisible = cursorVisible;
+  s.cursorRow = cursor.row;
+  s.cursorColumn = cursor.column;
+  s.cursorVisible = cursor.visible;
   s.paint();
 }
 

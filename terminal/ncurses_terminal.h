@@ -14,7 +14,7 @@ class NcursesTerminal : public Terminal {
   NcursesTerminal();
   ~NcursesTerminal() override;  // gives the terminal back as it was
 
-  void present(const ScreenModel& screen, bool cursorVisible) override;
+  void present(const ScreenModel& screen, const HardwareCursor& cursor) override;
   std::optional<Key> readKey() override;
   void beep() override;
   int pendingSignal() override;

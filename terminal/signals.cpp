@@ -23,9 +23,10 @@ struct termios savedModes;
 int terminalFd = -1;
 volatile sig_atomic_t haveSavedModes = 0;
 
-// Leaves the alternate screen, resets the colours, shows the cursor and ends keypad mode: what
-// the terminal needs to be usable again when the program dies without reaching endwin.
-constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?1049l\r\n";
+// Leaves the alternate screen, resets the colours, shows the cursor and ends keypad mode and
+// bracketed paste: what the terminal needs to be usable again when the program dies without
+// reaching endwin.
+constexpr char kResetSequence[] = "\x1b[0m\x1b[?25h\x1b[?1l\x1b>\x1b[?2004l\x1b[?1049l\r\n";
 
 void onTermination(int signal) {
   const int savedErrno = errno;

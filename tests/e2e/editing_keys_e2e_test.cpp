@@ -85,6 +85,35 @@ TEST_F(EditingKeysE2e, ArrowsHomeEndInsAndDelEditTheCardName) {
   EXPECT_EQ(session.waitForExit(), 0);
 }
 
+// A paste is typed into the entry that has the cursor: its line end and tab do not press ENTER
+// or move, a double quote is refused as when typed, and at a one-key prompt it answers nothing.
+TEST_F(EditingKeysE2e, APasteIsTypedIntoTheEntryAndAnswersNoPrompt) {
+  TmuxSession session(dir());
+  reachMenu(session);
+  session.paste("3\n");
+  session.type("3");
+  ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
+  ASSERT_TRUE(session.waitForCursor(kNameRow, kNameColumn)) << session.picture();
+  session.paste("Vi\"sa\tCard\r\n");
+  expectEntry(session, kNameRow, kNameColumn, "VisaCard****************", 8);
+  session.press("Enter");
+  for (const char* field : {"1", "2", "3", "1/99", "a", "b", "c"}) enter(session, field);
+  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
+  session.type("Y");
+  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
+  enter(session, "END");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  EXPECT_EQ(readFile("MDX.DAT"), "\"VisaCard\",\"1\",\"1/99\",\"a\",\"b\",\"c\",2,3\r\n");
+  // At the menu, a pasted 8 ends nothing; the typed one does.
+  session.paste("8");
+  session.paste("8\n");
+  EXPECT_EQ(session.waitForExit(std::chrono::milliseconds(300)), -1);
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0);
+}
+
 TEST_F(EditingKeysE2e, WordMovesAndCtrlEndEditTheDataPath) {
   std::filesystem::create_directory(dir() / "cards");
   writeFile("cards/MDX.DAT",

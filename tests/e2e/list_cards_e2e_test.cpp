@@ -1,5 +1,6 @@
 // Menu choice 1 on the real program: the list on the screen, and the printed report on a printer
 // mapped to a file and on one mapped to a command.
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -100,6 +101,41 @@ TEST_F(ListCardsE2e, ASignalEndsAWaitOnAPrinterThatTakesNothing) {
   EXPECT_EQ(session.waitForExit(), 128 + SIGTERM) << session.picture();
   ::close(slave);
   ::close(master);
+}
+
+// A serial printer, here a pseudo-terminal with its output processing on: the report arrives
+// byte for byte (no CR LF turned into CR CR LF), and the line keeps its own modes.
+TEST_F(ListCardsE2e, APrinterOnATerminalDeviceGetsTheBytesUnchanged) {
+  writeFile("MDX.DAT", kCards);
+  int master = -1;
+  int slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  struct termios before {};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  before.c_oflag |= OPOST | ONLCR;
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &before), 0);
+  TmuxSession session(dir(), {{"TALVERON_LPT3", name}});
+  reachMenu(session);
+  printOn(session, "3");
+  std::string received;
+  struct pollfd ready {
+    master, POLLIN, 0
+  };
+  char buffer[512];
+  while (received.size() < kReport.size() && poll(&ready, 1, 5000) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(received, kReport);
+  struct termios after {};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  session.type("8");
+  EXPECT_EQ(session.waitForExit(), 0);
+  close(master);
+  close(slave);
 }
 
 }  // namespace

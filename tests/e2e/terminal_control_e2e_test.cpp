@@ -40,6 +40,35 @@ TEST_F(TerminalControlE2e, CtrlZSuspendsAndFgRepaintsTheScreenExactly) {
   EXPECT_EQ(readFile(".after"), readFile(".before"));
 }
 
+// The hardware cursor stands at the answer of a one-key question (screen readers follow it),
+// and is back there after Ctrl+Z and fg.
+TEST_F(TerminalControlE2e, TheCursorWaitsAtTheAnswerOfAQuestionAlsoAfterFg) {
+  writeFile("MDX.DAT", "\"Beta\",\"1\",\"1/91\",\"a\",\"c\",\"p\",1,2\r\n");
+  TmuxSession session(dir(), {}, {.shell = true});
+  ASSERT_TRUE(session.waitForText("$ ", 1)) << session.picture();
+  enter(session, TALVERON_BINARY);
+  reachMenu(session);
+  session.type("2");
+  ASSERT_TRUE(session.waitForText("Credit card name:", 12)) << session.picture();
+  enter(session, "Beta");
+  ASSERT_TRUE(session.waitForText("Is this the record Y/N:", 21)) << session.picture();
+  EXPECT_TRUE(session.waitForCursor(21, 53))
+      << session.cursor().first << "," << session.cursor().second;
+  session.press("C-z");
+  ASSERT_TRUE(session.waitForText("Stopped")) << session.picture();
+  enter(session, "fg");
+  ASSERT_TRUE(session.waitForText("Is this the record Y/N:", 21)) << session.picture();
+  EXPECT_TRUE(session.waitForCursor(21, 53))
+      << session.cursor().first << "," << session.cursor().second;
+  session.type("Y");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  EXPECT_TRUE(session.waitForCursor(24, 1))
+      << session.cursor().first << "," << session.cursor().second;
+  session.type("8");
+  enter(session, "echo rc=$?");
+  EXPECT_TRUE(session.waitForText("rc=0")) << session.picture();
+}
+
 TEST_F(TerminalControlE2e, RedirectedInputAndOutputDoNotMatter) {
   TmuxSession session(dir(), {}, {.redirections = "</dev/null >.log"});
   reachMenu(session);

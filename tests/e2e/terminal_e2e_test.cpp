@@ -1,5 +1,8 @@
 // The real program against its terminal: a window made too small and large again, and a locale
 // without Unicode.
+#include <map>
+
+#include "screen/screen_model.h"
 #include "tests/e2e/e2e_support.h"
 
 namespace talveron::e2e {
@@ -23,6 +26,53 @@ std::string differences(const std::vector<std::vector<PaneCell>>& want,
     }
   }
   return out;
+}
+
+// NO_COLOR, set and not empty: the same screens without a colour, reverse video wherever a
+// background carried the meaning (the menu's frame, the hint row) and bold for bright text.
+TEST_F(TerminalE2e, NoColorGivesTheMonochromeLookWithTheLayoutUnchanged) {
+  // The menu, and the missing data file's message with the hint row while the reply is typed.
+  const auto screens = [&](const std::map<std::string, std::string>& env) {
+    TmuxSession session(dir(), env);
+    std::vector<std::vector<std::vector<PaneCell>>> shown;
+    reachMenu(session);
+    shown.push_back(session.cells());
+    session.type("1");
+    EXPECT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter")) << session.picture();
+    shown.push_back(session.cells());
+    session.type("S");
+    EXPECT_TRUE(session.waitForText("Insert data disk - press enter")) << session.picture();
+    session.press("Enter");
+    EXPECT_TRUE(session.waitForText("ESCAPE: back to menu.", 25)) << session.picture();
+    shown.push_back(session.cells());
+    session.press("Escape");
+    EXPECT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+    session.type("8");
+    EXPECT_EQ(session.waitForExit(), 0);
+    return shown;
+  };
+  const auto coloured = screens({{"NO_COLOR", ""}});
+  const auto plain = screens({{"NO_COLOR", "1"}});
+  ASSERT_EQ(coloured.size(), plain.size());
+  EXPECT_EQ(coloured[2][24][1].background, kBlue);  // the hint row has its colour without it
+  for (size_t screen = 0; screen < coloured.size(); ++screen) {
+    SCOPED_TRACE("screen " + std::to_string(screen));
+    for (size_t r = 0; r < coloured[screen].size(); ++r) {
+      for (size_t c = 0; c < coloured[screen][r].size(); ++c) {
+        const PaneCell& colour = coloured[screen][r][c];
+        const PaneCell& mono = plain[screen][r][c];
+        const std::string where = std::to_string(r + 1) + "," + std::to_string(c + 1);
+        EXPECT_EQ(mono.glyph, colour.glyph) << where;
+        EXPECT_EQ(mono.background, 0) << where;
+        EXPECT_TRUE(mono.foreground == kWhite || mono.foreground == kBrightWhite) << where;
+        EXPECT_EQ(mono.reverse, colour.background != 0) << where;
+        // (Bold shows on a glyph only; tmux does not report it for a blank.)
+        if (colour.glyph != " ") {
+          EXPECT_EQ(mono.foreground == kBrightWhite, colour.foreground >= 8) << where;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(TerminalE2e, TooSmallWindowShowsTheNoticeAndTheScreenComesBackWhole) {

@@ -1,5 +1,6 @@
 #include "tests/e2e/tmux_session.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,8 +116,10 @@ TmuxSession::~TmuxSession() {
   tmux("kill-server");
 }
 
+// The server runs the pane's command with its default shell, which comes from SHELL or else the
+// account's login shell: for a system account that is nologin, so the shell is named here.
 std::string TmuxSession::tmux(const std::string& arguments) {
-  return run("tmux -u -L " + server_ + " " + arguments + " 2>/dev/null");
+  return run("SHELL=/bin/sh tmux -u -L " + server_ + " " + arguments + " 2>/dev/null");
 }
 
 void TmuxSession::type(const std::string& text) {
@@ -127,6 +130,11 @@ void TmuxSession::type(const std::string& text) {
 
 void TmuxSession::press(const std::string& key) {
   tmux("send-keys -t 0 " + key);
+}
+
+void TmuxSession::paste(const std::string& text) {
+  tmux("set-buffer -b talveron-paste -- " + shellQuote(text));
+  tmux("paste-buffer -p -d -b talveron-paste -t 0");
 }
 
 std::vector<std::string> TmuxSession::rows() {
@@ -167,6 +175,9 @@ std::vector<std::vector<PaneCell>> TmuxSession::cells() {
             bold = false;
             ansiForeground = 7;
             pen.background = 0;
+            pen.reverse = false;
+          } else if (code == 7 || code == 27) {
+            pen.reverse = code == 7;
           } else if (code == 1) {
             bold = true;
           } else if (code == 22) {
@@ -296,7 +307,14 @@ std::string TmuxSession::sttyAfterExit() {
 }
 
 void TmuxSession::signal(int number) {
-  run("kill -" + std::to_string(number) + " " + std::to_string(pid()));
+  // Without the program's pid there is nothing to signal: "kill -N -1" would signal every
+  // process the user may signal.
+  const int program = pid();
+  if (program <= 0) {
+    ADD_FAILURE() << "no program to send signal " << number << " to";
+    return;
+  }
+  run("kill -" + std::to_string(number) + " " + std::to_string(program));
 }
 
 std::string TmuxSession::picture() {

@@ -18,6 +18,7 @@ struct PaneCell {
   // Drawn from the terminal's line-drawing set; the glyph is then the set's letter ("q" for a
   // horizontal line), which the terminal shows as a line.
   bool lineDrawing = false;
+  bool reverse = false;  // reverse video
 };
 
 struct SessionOptions {
@@ -45,6 +46,9 @@ class TmuxSession {
   void type(const std::string& text);
   // tmux key names: "Enter", "Escape", "Space", "Left", "C-c", ...
   void press(const std::string& key);
+  // Text pasted as a terminal pastes it: between the bracketed-paste marks when the program has
+  // asked for them, its line ends sent as CR.
+  void paste(const std::string& text);
 
   // The pane's rows as UTF-8 text (25 rows of up to 80 glyphs, trailing spaces kept).
   std::vector<std::string> rows();

@@ -8,7 +8,7 @@ namespace {
 
 class WayBackE2e : public E2eTest {};
 
-constexpr char kWayBack[] = "ESCAPE on an empty reply: back to menu.";
+constexpr char kWayBack[] = "ESCAPE: back to menu.";
 
 TEST_F(WayBackE2e, ListingBeforeAnyCardIsAddedGoesBackWithEscapeAndCreatesNothing) {
   TmuxSession session(dir());

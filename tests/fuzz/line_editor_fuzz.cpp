@@ -248,7 +248,7 @@ class CheckingTerminal : public ScriptedTerminal {
  public:
   bool maskedOnly = false;
 
-  void present(const ScreenModel& screen, bool cursorVisible) override {
+  void present(const ScreenModel& screen, const talveron::HardwareCursor& cursor) override {
     require(screen.row() >= 1 && screen.row() <= talveron::kRows, "cursor row off the screen");
     require(screen.column() >= 1 && screen.column() <= talveron::kColumns + 1,
             "cursor column off the screen");
@@ -260,7 +260,7 @@ class CheckingTerminal : public ScriptedTerminal {
         }
       }
     }
-    ScriptedTerminal::present(screen, cursorVisible);
+    ScriptedTerminal::present(screen, cursor);
   }
 };
 

@@ -19,14 +19,16 @@ fail() {
 fakes() {
   bin=$scratch/bin-$1-$2
   mkdir -p "$bin"
-  ln -sf "$(command -v env)" "$bin/env"
   printf '#!/bin/sh\necho %s\n' "$1" >"$bin/id"
   printf '#!/bin/sh\necho "apt-get $*" >>"%s"\n' "$log" >"$bin/apt-get"
   case $2 in
     refuses) printf '#!/bin/sh\nexit 1\n' >"$bin/sudo" ;;
     works) printf '#!/bin/sh\n[ "$1" = -n ] && shift\necho "sudo $1" >>"%s"\n"$@"\n' "$log" >"$bin/sudo" ;;
   esac
-  chmod +x "$bin"/*
+  # Only the fakes written here: chmod follows links, and env belongs to root.
+  chmod +x "$bin/id" "$bin/apt-get"
+  [ ! -e "$bin/sudo" ] || chmod +x "$bin/sudo"
+  ln -sf "$(command -v env)" "$bin/env"
   echo "$bin"
 }
 

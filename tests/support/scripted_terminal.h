@@ -32,9 +32,10 @@ class ScriptedTerminal : public Terminal {
     replier_ = std::move(replier);
   }
 
-  void present(const ScreenModel& screen, bool) override {
+  void present(const ScreenModel& screen, const HardwareCursor& cursor) override {
     ++presents_;
     lastScreen_ = &screen;
+    cursor_ = cursor;
   }
   std::optional<Key> readKey() override;
   void beep() override { ++beeps_; }
@@ -43,11 +44,14 @@ class ScriptedTerminal : public Terminal {
   void raiseSignal(int signal) { signal_ = signal; }
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
+  // The hardware cursor as last painted.
+  HardwareCursor cursor() const { return cursor_; }
 
  private:
   std::deque<Key> keys_;
   std::function<std::optional<Key>(const ScreenModel&)> replier_;
   const ScreenModel* lastScreen_ = nullptr;
+  HardwareCursor cursor_;
   int beeps_ = 0;
   int presents_ = 0;
   int signal_ = 0;
