@@ -6,8 +6,8 @@
 #include <emmintrin.h>
 #endif
 
-#include "screen/number_format.h"
-#include "screen/number_parse.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 namespace talveron {
 namespace {

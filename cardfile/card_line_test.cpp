@@ -7,8 +7,8 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_reader.h"
-#include "screen/number_format.h"
-#include "screen/number_parse.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 #include "tests/support/harness.h"
 
 namespace talveron {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "cardfile/card_line.h"
-#include "screen/number_parse.h"
+#include "text/number_parse.h"
 
 namespace talveron {
 namespace {

@@ -9,7 +9,7 @@
 #include "cli/card_text.h"
 #include "cli/csv.h"
 #include "cli/json.h"
-#include "screen/number_format.h"
+#include "text/number_format.h"
 
 namespace talveron {
 namespace {

@@ -7,7 +7,7 @@
 #include "cli/card_text.h"
 #include "cli/csv.h"
 #include "cli/json.h"
-#include "screen/number_parse.h"
+#include "text/number_parse.h"
 
 namespace talveron {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace talveron {
 namespace {

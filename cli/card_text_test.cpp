@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace talveron {
 namespace {

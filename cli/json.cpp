@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace talveron {
 namespace {

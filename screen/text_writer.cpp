@@ -1,6 +1,6 @@
 #include "screen/text_writer.h"
 
-#include "screen/number_format.h"
+#include "text/number_format.h"
 
 namespace talveron {
 

@@ -1,6 +1,6 @@
 #include "terminal/glyphs.h"
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace talveron {
 namespace {

@@ -29,7 +29,7 @@
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/line_editor.h"
-#include "screen/number_parse.h"
+#include "text/number_parse.h"
 #include "screen/program_exit.h"
 #include "tests/support/scripted_terminal.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/number_parse.h"
+#include "text/number_parse.h"
 
 namespace {
 

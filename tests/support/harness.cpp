@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "screen/number_format.h"
+#include "text/number_format.h"
 
 namespace talveron {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "text/cp437.h"
 
 namespace talveron::testing {
 namespace {

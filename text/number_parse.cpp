@@ -1,4 +1,4 @@
-#include "screen/number_parse.h"
+#include "text/number_parse.h"
 
 #include <cfloat>
 #include <charconv>
