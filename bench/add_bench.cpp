@@ -15,9 +15,10 @@
 #include <fstream>
 #include <vector>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
+#include "cards/add_cards.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/scripted_terminal.h"
 

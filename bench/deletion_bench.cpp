@@ -17,7 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "cardfile/app.h"
+#include "app/app.h"
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
@@ -78,8 +79,7 @@ fs::path mediumRoot(Medium medium) {
 }
 
 // Every kept card written as its card line.
-void cardLinePass(App& app, Rewrite& out) {
-  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
+void cardLinePass(CardReader& reader, Rewrite& out) {
   CardRecord card;
   std::string line;
   while (!reader.atEnd()) {
@@ -93,8 +93,7 @@ void cardLinePass(App& app, Rewrite& out) {
 
 // Every kept card copied as it stood, its bytes being its card line; false when a card's are not
 // (this file has none such).
-bool copyingPass(App& app, Rewrite& out) {
-  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
+bool copyingPass(CardReader& reader, Rewrite& out) {
   CardRecord card;
   std::string raw;
   while (!reader.atEnd()) {
@@ -137,16 +136,16 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     if (kind == Pass::kProgram) {
       deleteCard(app);
     } else {
-      openCardFile(app, CardFileMode::kRead);
+      const std::unique_ptr<CardReader> reader = openCardReader(app.choice(), dataFilePath(app));
       auto out = std::make_unique<Rewrite>(app.choice(), dataFilePath(app));
       out->start();
       if (kind == Pass::kCardLines) {
-        cardLinePass(app, *out);
-      } else if (!copyingPass(app, *out)) {
+        cardLinePass(*reader, *out);
+      } else if (!copyingPass(*reader, *out)) {
         state.SkipWithError("a card is not its card line");
         break;
       }
-      closeAllChannels(app);
+      reader->close();
       out->commit();
       out->syncDirectory();
     }

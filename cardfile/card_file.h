@@ -1,6 +1,5 @@
-// The data file operations every card function uses: the insert-data-disk prompt, opening the
-// data file on channel 1, reading and writing card lines, the end test, closing, and the append
-// that ends a card-entry run.
+// The data file as the card functions use it: a reader of its cards, and appends of cards that
+// complete an unfinished last card first.
 #pragma once
 
 #include <functional>
@@ -9,30 +8,17 @@
 #include <string>
 #include <string_view>
 
-#include "cardfile/app.h"
+#include "cardfile/card_reader.h"
+#include "cardfile/card_record.h"
 #include "io/append_file.h"
 #include "io/input_file.h"
 
 namespace talveron {
 
-enum class CardFileMode {
-  kRead,            // reading only
-  kReadForRewrite,  // reading a file that will be written again: locked for the menu choice
-  kAppend,
-};
-enum class DiskPromptColours { kCurrent, kGreyOnBlue };
-
-// The name of the data file on the host.
-std::string dataFilePath(const App& app);
-
-void askDataDisk(App& app, DiskPromptColours colours);
-void openCardFile(App& app, CardFileMode mode);
-bool endOfCardFile(App& app);
-void readCard(App& app, int slot);
-void readCardName(App& app, int slot);
-void readCardRest(App& app, int slot);
-void writeCard(App& app, const CardRecord& card);
-void closeAllChannels(App& app);
+// Opens the data file at `path` to read its cards; with Locking::kForWriting the data directory
+// is locked for the rest of the menu choice first.
+std::unique_ptr<CardReader> openCardReader(MenuChoice& choice, const std::string& path,
+                                           Locking locking = Locking::kNone);
 
 // What an append writes first so that the cards it adds are read as themselves: the missing
 // fields of a last card that the data leaves unfinished (empty texts and zeros), or nothing.
@@ -48,8 +34,5 @@ std::unique_ptr<AppendFile> openForAdding(MenuChoice& choice, const std::string&
 // written, with the file's name as opened.
 void appendCards(MenuChoice& choice, const std::string& path, std::span<const CardRecord> cards,
                  const std::function<void(const std::string& file)>& whileLocked = nullptr);
-
-// Appends the slots before the first end marker (or all 50) to the data file.
-void appendNewCards(App& app);
 
 }  // namespace talveron

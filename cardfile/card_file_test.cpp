@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <vector>
 
+#include "app/data_disk.h"
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
+#include "cards/add_cards.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 
@@ -23,13 +25,12 @@ const CardRecord kFirstBank{"First Bank",           "1234",         "11/91", "P.
 
 // Reads every card of the data file, as many as there are.
 std::vector<CardRecord> readAllCards(Harness& h) {
-  openCardFile(h.app, CardFileMode::kRead);
+  const std::unique_ptr<CardReader> reader = openCardReader(h.app.choice(), h.path("MDX.DAT"));
   std::vector<CardRecord> cards;
-  while (!endOfCardFile(h.app)) {
-    readCard(h.app, 1);
-    cards.push_back(h.app.cards[1]);
+  while (!reader->atEnd()) {
+    reader->readCard(cards.emplace_back());
   }
-  closeAllChannels(h.app);
+  reader->close();
   return cards;
 }
 
@@ -145,10 +146,10 @@ TEST(CardReader, SkippingTheRestTakesTheSameBytesAsReadingIt) {
     Harness read, skip;
     read.writeFile("MDX.DAT", bytes);
     skip.writeFile("MDX.DAT", bytes);
-    openCardFile(read.app, CardFileMode::kRead);
-    openCardFile(skip.app, CardFileMode::kRead);
-    auto& full = read.app.choice().channels().get<CardReader>(Channels::kDataFile);
-    auto& skipping = skip.app.choice().channels().get<CardReader>(Channels::kDataFile);
+    const auto fullReader = openCardReader(read.app.choice(), read.path("MDX.DAT"));
+    const auto skippingReader = openCardReader(skip.app.choice(), skip.path("MDX.DAT"));
+    CardReader& full = *fullReader;
+    CardReader& skipping = *skippingReader;
     std::string fullRaw, skippedRaw;
     while (!full.atEnd()) {
       ASSERT_FALSE(skipping.atEnd());
@@ -171,23 +172,24 @@ TEST(CardReader, SkippingTheRestTakesTheSameBytesAsReadingIt) {
 TEST(CardReader, NameFirstThenTheRest) {
   Harness h;
   h.writeFile("MDX.DAT", cardLine(kFirstBank) + "\"Only a name\"\r\n");
-  openCardFile(h.app, CardFileMode::kRead);
-  readCardName(h.app, 1);
-  EXPECT_EQ(h.app.cards[1].name, "First Bank");
-  EXPECT_FALSE(endOfCardFile(h.app));
-  readCardRest(h.app, 1);
-  EXPECT_EQ(h.app.cards[1], kFirstBank);
-  readCardName(h.app, 2);
-  EXPECT_EQ(h.app.cards[2].name, "Only a name");
-  EXPECT_TRUE(endOfCardFile(h.app));
-  closeAllChannels(h.app);
+  const std::unique_ptr<CardReader> reader = openCardReader(h.app.choice(), h.path("MDX.DAT"));
+  CardRecord first;
+  reader->readName(first);
+  EXPECT_EQ(first.name, "First Bank");
+  EXPECT_FALSE(reader->atEnd());
+  reader->readRest(first);
+  EXPECT_EQ(first, kFirstBank);
+  CardRecord second;
+  reader->readName(second);
+  EXPECT_EQ(second.name, "Only a name");
+  EXPECT_TRUE(reader->atEnd());
 }
 
 TEST(CardReader, MissingFileGoesToFileNotFound) {
   Harness h;
   h.terminal.type("\r");
   h.kit.moveCursor(12, 1);
-  EXPECT_FALSE(h.run([](App& app) { openCardFile(app, CardFileMode::kRead); }));
+  EXPECT_FALSE(h.run([&](App& app) { openCardReader(app.choice(), h.path("MDX.DAT")); }));
   EXPECT_EQ(textAt(h.screen(), 12, 1, 31), "FILE NOT FOUND. NEW FILE NAME? ");
   EXPECT_EQ(textAt(h.screen(), 13, 1, 31), "FILE NOT FOUND. NEW FILE NAME? ");
 }

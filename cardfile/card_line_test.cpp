@@ -7,9 +7,9 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_reader.h"
+#include "tests/support/harness.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
-#include "tests/support/harness.h"
 
 namespace talveron {
 namespace {
@@ -29,8 +29,8 @@ std::string withNumbers(const std::string& numbers) {
 bool readsBackAsItself(const std::string& bytes) {
   Harness h;
   h.writeFile("MDX.DAT", bytes);
-  openCardFile(h.app, CardFileMode::kRead);
-  auto& reader = h.app.choice().channels().get<CardReader>(Channels::kDataFile);
+  const std::unique_ptr<CardReader> opened = openCardReader(h.app.choice(), h.path("MDX.DAT"));
+  CardReader& reader = *opened;
   if (reader.atEnd()) return false;
   CardRecord card;
   reader.readCard(card);

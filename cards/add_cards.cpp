@@ -1,7 +1,10 @@
 #include "cards/add_cards.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cards/field_display.h"
@@ -129,6 +132,20 @@ void addCards(App& app) {
   }
   app.kit.setTextViewport(1, 25);
   appendNewCards(app);
+}
+
+void appendNewCards(App& app) {
+  askDataDisk(app, DiskPromptColours::kGreyOnBlue);
+  // Going back at a failure now would lose what was typed: the user is asked first.
+  const bool typed = !isEndMarker(app.cards[1].name);
+  const std::optional<MenuChoice::Stake> stake =
+      typed ? std::optional<MenuChoice::Stake>(std::in_place, app.choice(), "the cards typed")
+            : std::nullopt;
+  std::vector<CardRecord> cards;
+  for (int slot = 1; slot <= kMaxCards && !isEndMarker(app.cards[slot].name); ++slot) {
+    cards.push_back(app.cards[slot]);
+  }
+  appendCards(app.choice(), dataFilePath(app), cards);
 }
 
 }  // namespace talveron

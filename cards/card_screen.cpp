@@ -17,8 +17,7 @@ void writeCentred(Kit& kit, int row, std::string_view text) {
   kit.writeLine(text);
 }
 
-void drawCardRows(App& app, const CardRecord& card) {
-  Kit& kit = app.kit;
+void drawCardRows(Kit& kit, const CardRecord& card) {
   kit.moveCursor(5, 1);
   kit.writeText("Name: ");
   kit.writeLine(card.name);
@@ -40,10 +39,10 @@ void drawCardRows(App& app, const CardRecord& card) {
   writeCentred(kit, 15, card.phone);
 }
 
-void drawCardScreen(App& app, std::string_view title, int titleColumn, int slot) {
-  app.kit.clearScreen();
-  drawBanner(app.kit, titleColumn, title);
-  drawCardRows(app, app.cards[slot]);
+void drawCardScreen(Kit& kit, std::string_view title, int titleColumn, const CardRecord& card) {
+  kit.clearScreen();
+  drawBanner(kit, titleColumn, title);
+  drawCardRows(kit, card);
 }
 
 }  // namespace talveron

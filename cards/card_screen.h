@@ -5,7 +5,8 @@
 
 #include <string_view>
 
-#include "cardfile/app.h"
+#include "cardfile/card_record.h"
+#include "screen/kit.h"
 
 namespace talveron {
 
@@ -17,9 +18,9 @@ int centringColumn(size_t length);
 void writeCentred(Kit& kit, int row, std::string_view text);
 
 // Rows 5 to 15 of a card.
-void drawCardRows(App& app, const CardRecord& card);
+void drawCardRows(Kit& kit, const CardRecord& card);
 
-// Clears the screen and shows the card of `slot` under the framed title.
-void drawCardScreen(App& app, std::string_view title, int titleColumn, int slot);
+// Clears the screen and shows the card under the framed title.
+void drawCardScreen(Kit& kit, std::string_view title, int titleColumn, const CardRecord& card);
 
 }  // namespace talveron

@@ -25,14 +25,14 @@ TEST(CardScreen, ShowsTheCardUnderItsTitle) {
   h.app.cards[3] = {"First Bank",           "1234",         "11/91", "P.O. Box 15",
                     "Springfield ST 00000", "800-555-0100", 1500,    20};
   h.kit.setColors(kYellow, kBlack, kBlack);
-  drawCardScreen(h.app, "Display Specific Record", 28, 3);
+  drawCardScreen(h.kit, "Display Specific Record", 28, h.app.cards[3]);
   EXPECT_TRUE(matchesScreen(h.screen(), "card-screen"));
 }
 
 TEST(CardScreen, WideAmountsAndLongTextsFollowTheTextRules) {
   Harness h;
   h.app.cards[1] = {std::string(78, 'N'), "1", "12/99", std::string(90, 'A'), "", "", 123456, 1500};
-  drawCardScreen(h.app, "Record Deletion", 33, 1);
+  drawCardScreen(h.kit, "Record Deletion", 33, h.app.cards[1]);
   EXPECT_TRUE(matchesScreen(h.screen(), "card-screen-wide"));
 }
 

@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 
 namespace talveron {
 
 // Clears the screen and reads the name at row 12, column 23.
 std::string askCardName(App& app);
 
-// Shows each card named `name` under `title` and asks " Is this the record Y/N: ". Returns the
-// slot of the card accepted with "Y" or "y" (the data file closed), or 0 when the file ended
-// first: then "End of File." has been shown and the pause has passed.
 enum class SearchFor {
   kShowing,
   kChanging,  // the card found will be changed: the data file is locked from the search on
@@ -24,9 +21,12 @@ struct CardSearch {
   int titleColumn;
   SearchFor purpose;
 };
-int findCard(App& app, const std::string& name, CardSearch search);
+// Shows each card named `name` under `title` and asks " Is this the record Y/N: ". Returns the
+// card accepted with "Y" or "y" (the data file closed), or nothing when the file ended
+// first: then "End of File." has been shown and the pause has passed.
+const CardRecord* findCard(App& app, const std::string& name, CardSearch search);
 
-// "End of File." on row 17, every channel closed, and a pause to read it; `pauseMs` 0 skips it.
-void showEndOfFile(App& app, int pauseMs);
+// "End of File." on row 17, and a pause to read it; `pauseMs` 0 skips it.
+void showEndOfFile(Kit& kit, int pauseMs);
 
 }  // namespace talveron

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cards/card_screen.h"
@@ -133,16 +134,15 @@ CardRecord editCard(App& app, const CardRecord& found) {
 void changeCard(App& app) {
   Kit& kit = app.kit;
   const std::string name = askCardName(app);
-  const int slot = findCard(app, name, {"Change Specific Record", 29, SearchFor::kChanging});
-  if (slot == 0) return;
-  const CardRecord found = app.cards[slot];
+  const CardRecord* card =
+      findCard(app, name, {"Change Specific Record", 29, SearchFor::kChanging});
+  if (card == nullptr) return;
+  const CardRecord found = *card;
   const CardRecord edited = editCard(app, found);
   askDataDisk(app, DiskPromptColours::kGreyOnBlue);
   {
     const MenuChoice::Stake stake(app.choice(), "the changes typed");
-    openCardFile(app, CardFileMode::kAppend);
-    writeCard(app, edited);
-    closeAllChannels(app);
+    appendCards(app.choice(), dataFilePath(app), {&edited, 1});
   }
   drawQuestion(kit, {11, 23, "     Delete Old Record Y/N:      "});
   if (kit.waitForKeyIn("YyNn").isOneOf("Nn")) return;

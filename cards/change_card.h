@@ -2,7 +2,7 @@
 // remove the old one with the deletion pass.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 
 namespace talveron {
 

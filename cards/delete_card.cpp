@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
@@ -20,26 +21,29 @@ bool isYes(const std::string& answer) {
 }
 
 // Shows the card and reads the typed answer; true when the card is to be dropped.
-bool askToDelete(App& app, DeletionPass& pass, int slot) {
-  Kit& kit = app.kit;
-  drawCardScreen(app, "Record Deletion", 33, slot);
+bool askToDelete(Kit& kit, DeletionPass& pass, const CardRecord& card) {
+  drawCardScreen(kit, "Record Deletion", 33, card);
   pass.lastAnswer = askTyped(kit, {20, 27, " Delete this record Y/N:   "});
   return isYes(pass.lastAnswer);
 }
 
-// One pass over the data file: `isDropped(slot)` decides about each card of the name, shown from
-// that slot; `keep.line(bytes)` receives every other card as its card line (a run of them at a
-// time), and
-// `keep.remainder(bytes)` what follows a Ctrl+Z, block by block. The first 50 kept cards fill the
-// table when `fillTable` is set. Returns how many cards were kept.
+// Whether a pass fills the card table with the first 50 cards it keeps (the pass the user sees)
+// or leaves it as it is (the same pass again, to write the new file once more).
+enum class Table { kFilled, kLeftAlone };
+
+// One pass over the data file: `isDropped(card)` decides about each card of the name;
+// `keep.line(bytes)` receives every other card as its card line (a run of them at a time), and
+// `keep.remainder(bytes)` what follows a Ctrl+Z, block by block. Returns how many cards were
+// kept.
 //
 // The cards that already stand as their card lines in the bytes read ahead, and are not of the
 // name, are passed on as they stand, a run at a time, unread by the field reader: that is nearly
 // every card of a large file. Only the table's cards, the cards of the name and the bytes that are
 // not card lines are read field by field, and written as the card lines of what was read.
 template <class IsDropped, class Keep>
-long passOverCards(App& app, CardReader& reader, const std::string& name, bool fillTable,
+long passOverCards(App& app, CardReader& reader, const std::string& name, Table table,
                    IsDropped&& isDropped, Keep&& keep) {
+  const bool fillTable = table == Table::kFilled;
   CardRecord scratch;
   std::string written;
   long kept = 0;
@@ -64,7 +68,7 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, bool f
       const bool named = card.name == name;
       // A card of the name past the table is shown from the last slot.
       if (named && fillTable && !inTable) app.cards[slot] = card;
-      if (!(named && isDropped(slot))) {
+      if (!(named && isDropped(app.cards[slot]))) {
         written.clear();
         appendCardLine(written, card);
         keep.line(written);
@@ -81,12 +85,9 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, bool f
 
 // Where the kept cards of a pass go: the new file, for as long as it can be written.
 struct KeptCards {
-  DeletionPass& pass;
-  void line(std::string_view bytes) { write(bytes); }
-  void remainder(std::string_view bytes) { write(bytes); }
-  void write(std::string_view bytes) {
-    if (!pass.failure) pass.failure = attemptStep([&] { pass.rewrite->write(bytes); });
-  }
+  DeferredRewrite& rewrite;
+  void line(std::string_view bytes) { rewrite.write(bytes); }
+  void remainder(std::string_view bytes) { rewrite.write(bytes); }
 };
 
 // The rewrite once more from the old file, with the answers the user already gave.
@@ -108,32 +109,32 @@ void deleteCard(App& app) {
 DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   DeletionPass pass;
   pass.name = name;
-  openCardFile(app, CardFileMode::kReadForRewrite);
-  pass.rewrite = std::make_unique<Rewrite>(app.choice(), dataFilePath(app));
-  pass.failure = attemptStep([&] { pass.rewrite->start(); });
-  CardReader& reader = app.choice().channels().get<CardReader>(Channels::kDataFile);
+  const std::unique_ptr<CardReader> reader =
+      openCardReader(app.choice(), dataFilePath(app), Locking::kForWriting);
+  pass.rewrite = std::make_unique<DeferredRewrite>(app.choice(), dataFilePath(app));
   pass.keptCount = passOverCards(
-      app, reader, name, true,
-      [&](int slot) {
-        const bool dropped = askToDelete(app, pass, slot);
+      app, *reader, name, Table::kFilled,
+      [&](const CardRecord& card) {
+        const bool dropped = askToDelete(app.kit, pass, card);
         pass.dropped.push_back(dropped);
         app.kit.use(Role::kNormal);
         return dropped;
       },
-      KeptCards{pass});
+      KeptCards{*pass.rewrite});
+  reader->close();
   app.kit.use(Role::kNormal);
-  showEndOfFile(app, 0);
+  showEndOfFile(app.kit, 0);
   return pass;
 }
 
 void finishDeletion(App& app, DeletionPass& pass) {
   Kit& kit = app.kit;
-  completeRewrite(app.choice(), *pass.rewrite, pass.failure, [&](Rewrite& rewrite) {
-    CardReader reader(InputFile::open(app.choice(), dataFilePath(app)));
+  pass.rewrite->complete([&](Rewrite& rewrite) {
+    const std::unique_ptr<CardReader> reader = openCardReader(app.choice(), dataFilePath(app));
     size_t answer = 0;
     passOverCards(
-        app, reader, pass.name, false,
-        [&](int) { return answer < pass.dropped.size() && pass.dropped[answer++]; },
+        app, *reader, pass.name, Table::kLeftAlone,
+        [&](const CardRecord&) { return answer < pass.dropped.size() && pass.dropped[answer++]; },
         Replay{rewrite});
     return true;
   });

@@ -1,5 +1,6 @@
 #include "cards/list_cards.h"
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "printing/printer_screens.h"
 #include "printing/report_channel.h"
@@ -47,10 +48,9 @@ void showClosingPrompt(Kit& kit) {
 
 }  // namespace
 
-void writeListHeading(App& app, ReportTarget target) {
-  Kit& kit = app.kit;
-  TextTarget& channel = reportChannel(app);
-  if (target == ReportTarget::kPrinter) {
+void writeListHeading(Kit& kit, const Report& report) {
+  TextTarget& channel = *report.channel;
+  if (report.target == ReportTarget::kPrinter) {
     padTo(channel, 30);
     writeLine(channel, "Credit cards on file");
     writeLine(channel, "");
@@ -70,34 +70,36 @@ void writeListHeading(App& app, ReportTarget target) {
 void listCards(App& app) {
   Kit& kit = app.kit;
   kit.use(Role::kNormal);
-  const ReportTarget target = openReportChannel(app);
-  openCardFile(app, CardFileMode::kRead);
-  writeListHeading(app, target);
+  const Report report = openReport(app);
+  const std::unique_ptr<CardReader> cards = openCardReader(app.choice(), dataFilePath(app));
+  writeListHeading(kit, report);
   int page = 0;
-  if (!endOfCardFile(app)) {
+  if (!cards->atEnd()) {
     for (int slot = 1; slot <= kMaxCards; ++slot) {
-      if (page >= kPageLength && target == ReportTarget::kScreen) {
+      if (page >= kPageLength && report.target == ReportTarget::kScreen) {
         if (!nextPage(kit)) {
-          app.choice().channels().close(Channels::kDataFile);
-          app.choice().channels().close(Channels::kReport);
+          cards->close();
+          report.channel->close();
           return;
         }
         kit.use(Role::kNormal);
-        writeListHeading(app, target);
+        writeListHeading(kit, report);
         page = 0;
       }
-      readCard(app, slot);
-      writeCardLine(reportChannel(app), app.cards[slot]);
+      CardRecord& card = app.cards[slot];
+      cards->readCard(card);
+      writeCardLine(*report.channel, card);
       ++page;
-      if (endOfCardFile(app)) break;
+      if (cards->atEnd()) break;
     }
   }
-  TextTarget& channel = reportChannel(app);
+  TextTarget& channel = *report.channel;
   writeLine(channel, "");
   padTo(channel, 34);
   writeLine(channel, "End of file.");
-  if (target == ReportTarget::kPrinter) writeFormFeedLine(channel);
-  closeAllChannels(app);
+  if (report.target == ReportTarget::kPrinter) writeFormFeedLine(channel);
+  cards->close();
+  report.channel->close();
   showClosingPrompt(kit);
 }
 

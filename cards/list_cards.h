@@ -2,7 +2,7 @@
 // printer as one report.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "printing/printer_screens.h"
 
 namespace talveron {
@@ -11,6 +11,6 @@ void listCards(App& app);
 
 // The heading of the list: a framed title on a cleared screen, or the printed title; then the
 // column heads on the report channel.
-void writeListHeading(App& app, ReportTarget target);
+void writeListHeading(Kit& kit, const Report& report);
 
 }  // namespace talveron

@@ -43,14 +43,14 @@ struct PrinterHarness : Harness {
 TEST(OpenReportChannel, ChoiceFrameTakesOnlySOrP) {
   Harness h;
   h.terminal.type("\x1b\rx1");
-  EXPECT_FALSE(h.run([](App& app) { openReportChannel(app); }));
+  EXPECT_FALSE(h.run([](App& app) { openReport(app); }));
   EXPECT_TRUE(matchesScreen(h.screen(), "list-choice"));
 }
 
 TEST(OpenReportChannel, PrinterFrameAsksForTheNumber) {
   Harness h;
   h.terminal.type("p");
-  h.run([](App& app) { openReportChannel(app); });
+  h.run([](App& app) { openReport(app); });
   EXPECT_TRUE(matchesScreen(h.screen(), "list-printer-number"));
 }
 
@@ -112,8 +112,6 @@ TEST(ListCards, EscapeAtThePagingPromptGoesBackAtOnce) {
   h.writeFile("MDX.DAT", cardsFile(25));
   h.terminal.type("S\r\x1b");
   ASSERT_TRUE(h.run(listCards));
-  EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kDataFile));
-  EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kReport));
   EXPECT_EQ(textAt(h.screen(), 22, 19, 46), " Press ENTER to continue - ESCAPE key to exit ");
 }
 

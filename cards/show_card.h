@@ -1,7 +1,7 @@
 // Menu choice 2: find a card by its name and show it.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 
 namespace talveron {
 

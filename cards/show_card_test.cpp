@@ -61,7 +61,6 @@ TEST(ShowCard, EachAnswerLeadsOn) {
       EXPECT_EQ(h.screen().cell(17, 34).background, c.endBackground) << c.keys;
       EXPECT_EQ(h.clock.pausedMs(), 1000);
     }
-    EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kDataFile));
   }
 }
 

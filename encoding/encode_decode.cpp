@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "encoding/byte_map.h"
 #include "encoding/card_file_check.h"
@@ -180,10 +181,9 @@ void transformDataFile(App& app, const Direction& direction) {
   // The target is written again from the source whenever writing it fails.
   const bool written =
       rewriteFile(app.choice(), dataFileName(app.dataPath, direction.target), [&](Rewrite& target) {
-        InputFile& source = app.choice().channels().open(Channels::kDataFile,
-                                                         InputFile::open(app.choice(), sourcePath));
-        streamed = streamFile(kit, source, target, direction, shift);
-        app.choice().channels().close(Channels::kDataFile);
+        const std::unique_ptr<InputFile> source = InputFile::open(app.choice(), sourcePath);
+        streamed = streamFile(kit, *source, target, direction, shift);
+        source->close();
         if (streamed == Streamed::kRefused) return false;
         if (streamed == Streamed::kNotCardFile && !replace) replace = replaceAnyway(kit);
         return streamed == Streamed::kWhole || *replace;

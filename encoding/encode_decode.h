@@ -2,7 +2,7 @@
 // MDX.DAT. Both directions are one procedure; a table of the two directions gives what differs.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 
 namespace talveron {
 

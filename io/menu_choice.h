@@ -1,14 +1,13 @@
 // What one menu choice holds from its start until it returns to the menu: the lock on the data
-// directory, the names typed at NEW FILE NAME messages, what giving up would lose, and the
-// channels it opened. It is made when the choice starts and destroyed when the choice returns,
-// however it returns, so nothing of one choice reaches the next.
+// directory, the names typed at NEW FILE NAME messages and what giving up would lose. It is made
+// when the choice starts and destroyed when the choice returns, however it returns, so nothing of
+// one choice reaches the next.
 #pragma once
 
 #include <map>
 #include <string>
 #include <string_view>
 
-#include "io/channel.h"
 #include "io/directory_lock.h"
 #include "io/os.h"
 #include "io/recovery.h"
@@ -20,13 +19,9 @@ class MenuChoice {
   MenuChoice(Os& os, Recovery& recovery) : os_(os), recovery_(recovery), locks_(os) {}
   MenuChoice(const MenuChoice&) = delete;
   MenuChoice& operator=(const MenuChoice&) = delete;
-  // Channels still open are dropped without closing (a replacement file that is dropped leaves
-  // the old file as it was), then the locks are let go.
-  ~MenuChoice() { channels_.discardAll(); }
 
   Os& os() { return os_; }
   Recovery& recovery() { return recovery_; }
-  Channels& channels() { return channels_; }
 
   // Runs a step until it succeeds, telling the handler what giving up would lose.
   template <class Step>
@@ -84,7 +79,6 @@ class MenuChoice {
   std::string atStake_;
   std::map<std::string, std::string> renamed_;
   DirectoryLocks locks_;
-  Channels channels_;
 };
 
 }  // namespace talveron

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "io/device_error.h"
 #include "io/menu_choice.h"
@@ -101,6 +102,33 @@ bool completeRewrite(MenuChoice& choice, Rewrite& rewrite, std::optional<DeviceE
   rewrite.syncDirectory();
   return true;
 }
+
+// A rewrite whose failures are met later: while the user is still being asked about the cards of
+// a pass, a failure to start or write the new file is kept, not shown, and nothing more is
+// written; once the pass is over, `complete` meets the failure through the recovery and writes
+// the whole new file again with `produce`, as a rewrite after any failure does.
+class DeferredRewrite {
+ public:
+  DeferredRewrite(MenuChoice& choice, std::string file)
+      : choice_(choice), rewrite_(choice, std::move(file)) {
+    failure_ = attemptStep([&] { rewrite_.start(); });
+  }
+
+  void write(std::string_view bytes) {
+    if (!failure_) failure_ = attemptStep([&] { rewrite_.write(bytes); });
+  }
+
+  // Puts the new file in place; `produce(rewrite)` writes it whole again after a failure.
+  template <class Produce>
+  bool complete(Produce&& produce) {
+    return completeRewrite(choice_, rewrite_, std::exchange(failure_, std::nullopt), produce);
+  }
+
+ private:
+  MenuChoice& choice_;
+  Rewrite rewrite_;
+  std::optional<DeviceError> failure_;
+};
 
 // A whole rewrite of `file`, its content written by `produce(rewrite)`, which may run more than
 // once and returns false to keep the old file.

@@ -1,7 +1,7 @@
 // The auto-dialer: how to dial (asked once per report) and one call per reported card.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "lostcard/report_settings.h"
 
 namespace talveron {

@@ -94,7 +94,6 @@ TEST(DialCard, SendsTheDialCommandAndNothingElse) {
     h.terminal.type("x\r");
     ASSERT_TRUE(h.run([&](App& app) { dialCard(app, dialer, kCard); }));
     EXPECT_EQ(modem.received(), std::string("ATD") + mode + ",800-555-0100;\r");
-    EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kModem));
   }
 }
 

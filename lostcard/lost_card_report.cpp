@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "app/data_disk.h"
 #include "cardfile/card_file.h"
 #include "cards/card_screen.h"
 #include "lostcard/dialer.h"
@@ -88,20 +89,21 @@ void reportLostCards(App& app) {
   report.printer = selectPrinter(app);
   askPrinterReady(app);
   askDataDisk(app, DiskPromptColours::kCurrent);
-  openCardFile(app, CardFileMode::kRead);
-  if (!endOfCardFile(app)) {
+  const std::unique_ptr<CardReader> cards = openCardReader(app.choice(), dataFilePath(app));
+  if (!cards->atEnd()) {
     for (int slot = 1; slot <= kMaxCards; ++slot) {
-      readCardName(app, slot);
+      CardRecord& card = app.cards[slot];
+      cards->readName(card);
       // A line that holds a name and nothing else is no card to show.
-      if (endOfCardFile(app)) break;
-      readCardRest(app, slot);
+      if (cards->atEnd()) break;
+      cards->readRest(card);
       showReportBanner(kit);
-      drawCardRows(app, app.cards[slot]);
-      reportCard(app, report, app.cards[slot]);
-      if (endOfCardFile(app)) break;
+      drawCardRows(kit, card);
+      reportCard(app, report, card);
+      if (cards->atEnd()) break;
     }
   }
-  closeAllChannels(app);
+  cards->close();
   kit.moveCursor(18, 35);
   kit.writeLine("End of file");
   kit.pause(kEndOfFilePauseMs);

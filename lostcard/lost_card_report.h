@@ -2,7 +2,7 @@
 // reported the issuer can be dialled and a letter printed.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 
 namespace talveron {
 

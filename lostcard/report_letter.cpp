@@ -74,13 +74,12 @@ void writeLetterLine(TextTarget& channel, const LetterLine& line) {
 
 void printReportLetter(App& app, const std::string& printer, const CardRecord& card,
                        const OwnerDetails& owner, const std::string& lossDescription) {
-  openReportChannelOn(app, printer);
-  TextTarget& channel = reportChannel(app);
+  const std::unique_ptr<ReportChannel> channel = openReportChannelOn(app, printer);
   for (const LetterLine& line : letterLines(card, owner, lossDescription)) {
-    writeLetterLine(channel, line);
+    writeLetterLine(*channel, line);
   }
-  writeFormFeedLine(channel);
-  app.choice().channels().close(Channels::kReport);
+  writeFormFeedLine(*channel);
+  channel->close();
 }
 
 }  // namespace talveron

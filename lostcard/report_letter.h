@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "lostcard/report_settings.h"
 
 namespace talveron {

@@ -45,7 +45,6 @@ TEST(ReportLetter, ThirtyOneLinesExactly) {
   printReportLetter(h.app, "LPT2:", kCard, kOwner, "lost");
   EXPECT_EQ(h.readFile("lpt2.txt"), expectedLetter());
   EXPECT_EQ(h.lines().size(), 31u);
-  EXPECT_FALSE(h.app.choice().channels().isOpen(Channels::kReport));
 }
 
 TEST(ReportLetter, PlacementEdges) {

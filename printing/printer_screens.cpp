@@ -1,6 +1,6 @@
 #include "printing/printer_screens.h"
 
-#include "cardfile/card_file.h"
+#include "app/data_disk.h"
 #include "printing/report_channel.h"
 #include "screen/boxes.h"
 
@@ -48,21 +48,20 @@ void beginPrintout(App& app) {
   kit.writeLine("Please wait......Printing");
 }
 
-ReportTarget openReportChannel(App& app) {
+Report openReport(App& app) {
   Kit& kit = app.kit;
   kit.clearScreen();
   drawQuestion(kit, {11, 20, " Send output to [S]creen or [P]rinter "});
   if (kit.waitForKeyIn("SsPp").isOneOf("Ss")) {
-    openReportChannelOn(app, "SCRN:");
+    Report report{ReportTarget::kScreen, openReportChannelOn(app, "SCRN:")};
     askDataDisk(app, DiskPromptColours::kGreyOnBlue);
-    return ReportTarget::kScreen;
+    return report;
   }
   kit.use(Role::kNormal);
   const std::string printer = selectPrinter(app);
   askDataDisk(app, DiskPromptColours::kCurrent);
   beginPrintout(app);
-  openReportChannelOn(app, printer);
-  return ReportTarget::kPrinter;
+  return {ReportTarget::kPrinter, openReportChannelOn(app, printer)};
 }
 
 }  // namespace talveron

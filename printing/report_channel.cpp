@@ -20,19 +20,9 @@ class ScreenReportChannel : public ReportChannel {
 
 }  // namespace
 
-void openReportChannelOn(App& app, const std::string& device) {
-  if (device == "SCRN:") {
-    app.choice().channels().open(Channels::kReport,
-                                 std::make_unique<ScreenReportChannel>(app.kit.screen()));
-    return;
-  }
-  app.choice().channels().open(
-      Channels::kReport,
-      PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device)));
-}
-
-ReportChannel& reportChannel(App& app) {
-  return app.choice().channels().get<ReportChannel>(Channels::kReport);
+std::unique_ptr<ReportChannel> openReportChannelOn(App& app, const std::string& device) {
+  if (device == "SCRN:") return std::make_unique<ScreenReportChannel>(app.kit.screen());
+  return PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device));
 }
 
 void writeFormFeedLine(TextTarget& channel) {

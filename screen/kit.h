@@ -11,11 +11,11 @@
 #include "clock/clock.h"
 #include "screen/colors.h"
 #include "screen/keys.h"
-#include "text/number_format.h"
-#include "text/number_parse.h"
 #include "screen/screen_model.h"
 #include "screen/secret_text.h"
 #include "screen/terminal.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 namespace talveron {
 

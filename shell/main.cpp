@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "cli/command_options.h"
 #include "cli/companions.h"
 #include "io/control_bytes.h"
@@ -41,41 +41,29 @@ void printError(std::string_view text) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// A companion command (find, expiring, export, import): the exit status.
+int runCompanionCommand(const std::vector<std::string_view>& arguments) {
   using namespace talveron;
-  disableCoreDumps();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && isCompanionCommand(arguments[0])) {
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
-    Os os;
-    const int status = runCompanion(arguments, os, localToday(), std::cout, std::cerr);
-    // Output that could not be written (a full disk, a closed pipe) is a failure.
-    if (!std::cout.flush()) {
-      std::cerr << "talveron: cannot write the standard output\n";
-      return 1;
-    }
-    return status;
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  Os os;
+  const int status = runCompanion(arguments, os, localToday(), std::cout, std::cerr);
+  // Output that could not be written (a full disk, a closed pipe) is a failure.
+  if (!std::cout.flush()) {
+    std::cerr << "talveron: cannot write the standard output\n";
+    return 1;
   }
-  const CommandLine line = readCommandLine(arguments);
-  if (!line.runs) {
-    std::fputs(line.output.c_str(), stdout);
-    printError(line.error);
-    // A text that could not be written (standard output on a full disk) is a failure.
-    return std::fflush(stdout) == 0 ? line.status : 1;
-  }
-  if (!line.command.empty()) {
-    Os os;
-    TerminalPrompt prompt(os);
-    return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
-  }
+  return status;
+}
+
+// The full-screen program, until it ends: the exit status, or a termination signal raised again
+// once the terminal is given back.
+int runFullScreen() {
+  using namespace talveron;
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   installSignalHandlers();
   const DeviceSettings devices = DeviceSettings::fromEnvironment();
-
   int status = 0;
   int signal = 0;
   std::string report;
@@ -117,4 +105,26 @@ int main(int argc, char** argv) {
     std::raise(signal);
   }
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace talveron;
+  disableCoreDumps();
+  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+  if (!arguments.empty() && isCompanionCommand(arguments[0])) return runCompanionCommand(arguments);
+  const CommandLine line = readCommandLine(arguments);
+  if (!line.runs) {
+    std::fputs(line.output.c_str(), stdout);
+    printError(line.error);
+    // A text that could not be written (standard output on a full disk) is a failure.
+    return std::fflush(stdout) == 0 ? line.status : 1;
+  }
+  if (!line.command.empty()) {
+    Os os;
+    TerminalPrompt prompt(os);
+    return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
+  }
+  return runFullScreen();
 }

@@ -1,7 +1,7 @@
 // The main menu, its dispatch table, the way back to it and the exit.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "shell/sealed_card_file.h"
 
 namespace talveron {

@@ -1,7 +1,7 @@
 // The whole run: title, start-up and the main menu.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "seal/sealed_os.h"
 
 namespace talveron {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "seal/age_format.h"
 #include "seal/sealed_os.h"
 

@@ -1,7 +1,7 @@
 // The start-up after the title: the run-wide values and the one question for the data path.
 #pragma once
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "shell/sealed_card_file.h"
 
 namespace talveron {

@@ -11,11 +11,11 @@
 #include "io/os.h"
 #include "io/recovery.h"
 #include "screen/kit.h"
-#include "text/number_format.h"
-#include "text/number_parse.h"
 #include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
 #include "tests/support/scripted_terminal.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 using namespace talveron;
 

@@ -29,9 +29,9 @@
 #include "screen/keys.h"
 #include "screen/kit.h"
 #include "screen/line_editor.h"
-#include "text/number_parse.h"
 #include "screen/program_exit.h"
 #include "tests/support/scripted_terminal.h"
+#include "text/number_parse.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "cardfile/app.h"
+#include "app/app.h"
 #include "screen/kit.h"
 #include "seal/sealed_os.h"
 #include "shell/screen_recovery.h"

@@ -17,8 +17,13 @@
 namespace talveron {
 
 struct App {
-  App(Kit& kit, Clock& clock, Os& os, FailureHandler& failures, DeviceSettings devices)
-      : kit(kit), clock(clock), os(os), recovery(failures), devices(std::move(devices)) {}
+  App(Kit& screenKit, Clock& theClock, Os& files, FailureHandler& failures,
+      DeviceSettings deviceSettings)
+      : kit(screenKit),
+        clock(theClock),
+        os(files),
+        recovery(failures),
+        devices(std::move(deviceSettings)) {}
 
   Kit& kit;
   Clock& clock;
@@ -26,7 +31,7 @@ struct App {
   Recovery recovery;
   DeviceSettings devices;
 
-  // What the menu choice that runs now holds (its lock, the names typed, its channels).
+  // What the menu choice that runs now holds (its lock, the names typed, what is at stake).
   MenuChoice& choice() {
     assert(currentChoice);
     return *currentChoice;
