@@ -18,7 +18,7 @@ constexpr std::string_view kDeviceNotReady = "DEVICE NOT READY. FIX AND PRESS EN
 constexpr std::string_view kBadDisk = "BAD DISK. REPLACE AND PRESS ENTER.";
 constexpr std::string_view kDiskFullText = "DISK FULL. REPLACE AND PRESS ENTER.";
 
-constexpr std::array<CodeMessage, 11> kMessages = {{
+constexpr std::array<CodeMessage, 10> kMessages = {{
     {kDeviceTimeout, {kDeviceNotReady, false}},
     {kDeviceFault, {kDeviceNotReady, false}},
     {kOutOfPaper, {kDeviceNotReady, false}},
@@ -29,7 +29,6 @@ constexpr std::array<CodeMessage, 11> kMessages = {{
     {kTooManyFiles, {kDiskFullText, false}},
     {kPermissionDenied, {"DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", false}},
     {kDiskNotReady, {"DISK NOT READY. FIX AND PRESS ENTER.", false}},
-    {kDiskMediaError, {kBadDisk, false}},
 }};
 
 }  // namespace

@@ -30,7 +30,6 @@ inline constexpr int kBadFileName = 64;
 inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDiskNotReady = 71;
-inline constexpr int kDiskMediaError = 72;
 // Another TALVERON holds the lock on the file; the program's own code, met with its own message.
 inline constexpr int kFileInUse = 1001;
 

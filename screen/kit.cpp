@@ -156,7 +156,6 @@ bool Kit::editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack) {
       beep();
       continue;
     }
-    if (outcome == LineEditor::Outcome::kBreak) breakOff();
     const std::string& text = editor.text();
     const std::string shown = echo == Echo::kMasked ? std::string(text.size(), '*') : text;
     showEntry(startRow, startColumn, shown, shownLength, editor.position());

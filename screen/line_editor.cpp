@@ -26,8 +26,6 @@ LineEditor::Outcome LineEditor::apply(Key key) {
   switch (c) {
     case '\r':
       return Outcome::kEnter;
-    case '\x03':
-      return Outcome::kBreak;
     case '\b':
       if (position_ > 0) text_.erase(--position_, 1);
       return Outcome::kEdited;

@@ -25,7 +25,6 @@ class LineEditor {
     kEdited,  // the key was taken (the line or the position may have changed)
     kBell,    // the key was refused; sound the bell
     kEnter,   // ENTER: the entry is complete
-    kBreak,   // Ctrl+C: the program is to stop
   };
 
   // Characters that may not be typed into this entry; such a key, or the glyph of such a byte,

@@ -75,7 +75,6 @@ TEST(LineEditor, EditingKeys) {
 TEST(LineEditor, OutcomesOfKeys) {
   LineEditor editor;
   EXPECT_EQ(editor.apply(keys::kEnter), LineEditor::Outcome::kEnter);
-  EXPECT_EQ(editor.apply(keys::kCtrlC), LineEditor::Outcome::kBreak);
   EXPECT_EQ(editor.apply(scan(keys::kUp)), LineEditor::Outcome::kBell);
   EXPECT_EQ(editor.apply(scan(keys::kDown)), LineEditor::Outcome::kBell);
   EXPECT_EQ(editor.apply(scan(keys::kF1)), LineEditor::Outcome::kBell);

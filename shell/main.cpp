@@ -69,14 +69,14 @@ int runFullScreen() {
   std::string report;
   bool outOfMemory = false;
   try {
-    NcursesTerminal terminal;
+    Clock clock;
+    NcursesTerminal terminal(clock);
     Os os;
     SealedOs files(os);
     // A termination signal ends a wait on a device (a busy printer) as it ends a wait for a key.
     files.onInterruption([] {
       if (const int pending = pendingTerminationSignal()) throw TerminationRequest{pending};
     });
-    Clock clock;
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
     App app(kit, clock, files, failures, devices);

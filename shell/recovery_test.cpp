@@ -57,7 +57,6 @@ TEST_F(RecoveryTest, MessagesForEveryHandledCode) {
       {67, "DISK FULL. REPLACE AND PRESS ENTER."},
       {70, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
       {71, "DISK NOT READY. FIX AND PRESS ENTER."},
-      {72, "BAD DISK. REPLACE AND PRESS ENTER."},
   };
   for (const auto& c : cases) {
     kit.moveCursor(1, 1);

@@ -89,13 +89,6 @@ Look cursesLook(const ColourLook& look) {
   return {look.pair, attributes, look.hidden};
 }
 
-// The terminal's own clock for the escape delay.
-int64_t nowMs() {
-  struct timespec now {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 // tigetstr() answers (char*)-1 for a capability that is not a string one.
 bool isString(const char* capability) {
   return capability != nullptr &&
@@ -337,7 +330,7 @@ struct NcursesTerminal::State {
   }
 };
 
-NcursesTerminal::NcursesTerminal() : state_(std::make_unique<State>()) {
+NcursesTerminal::NcursesTerminal(Clock& clock) : clock_(clock), state_(std::make_unique<State>()) {
   State& s = *state_;
   // The screen and the keys are the controlling terminal's, so standard input and output may
   // be redirected.
@@ -420,7 +413,7 @@ std::optional<Key> NcursesTerminal::readKey() {
   std::optional<Key> key;
   for (;;) {
     if (pendingTerminationSignal() != 0) break;
-    decoder.expire(nowMs());
+    decoder.expire(clock_.monotonicMs());
     if (const std::optional<DecodedKey> decoded = decoder.next()) {
       key = s.take(decoded->key);
       if (key) break;
@@ -433,7 +426,7 @@ std::optional<Key> NcursesTerminal::readKey() {
       if (value == KEY_RESIZE) {
         s.paint();
       } else if (value >= 0 && value < 256) {
-        decoder.feed(static_cast<uint8_t>(value), nowMs());
+        decoder.feed(static_cast<uint8_t>(value), clock_.monotonicMs());
       }
       continue;
     }
@@ -442,7 +435,7 @@ std::optional<Key> NcursesTerminal::readKey() {
     struct timespec wait {};
     const std::optional<int64_t> deadline = decoder.deadline();
     if (deadline) {
-      const int64_t remaining = std::max<int64_t>(*deadline - nowMs(), 0);
+      const int64_t remaining = std::max<int64_t>(*deadline - clock_.monotonicMs(), 0);
       wait.tv_sec = static_cast<time_t>(remaining / 1000);
       wait.tv_nsec = static_cast<long>(remaining % 1000 * 1000000);
     }

@@ -4,14 +4,16 @@
 
 #include <memory>
 
+#include "clock/clock.h"
 #include "screen/terminal.h"
 
 namespace talveron {
 
 class NcursesTerminal : public Terminal {
  public:
-  // Throws FatalError when the terminal cannot be used (no terminal, an unknown TERM).
-  NcursesTerminal();
+  // Throws FatalError when the terminal cannot be used (no terminal, an unknown TERM). The
+  // clock times the escape delay of key sequences.
+  explicit NcursesTerminal(Clock& clock);
   ~NcursesTerminal() override;  // gives the terminal back as it was
 
   void present(const ScreenModel& screen, const HardwareCursor& cursor) override;
@@ -21,6 +23,7 @@ class NcursesTerminal : public Terminal {
 
  private:
   struct State;
+  Clock& clock_;
   std::unique_ptr<State> state_;
 };
 

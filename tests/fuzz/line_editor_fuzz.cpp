@@ -195,16 +195,17 @@ Expected expect(const Setup& setup) {
     const Key key = setup.keys[i];
     const std::string before = editor.text();
     const size_t positionBefore = editor.position();
+    // Ctrl+C never reaches the entry: the kit's wait for a key takes it first and stops.
+    if (key == keys::kCtrlC) {
+      expected.breaks = true;
+      expected.keysLeft = setup.keys.size() - i - 1;
+      return expected;
+    }
     const LineEditor::Outcome outcome = editor.apply(key);
     require(editor.position() <= editor.text().size(), "edit position beyond the line");
     require(editor.text().size() <= LineEditor::kMaxLength, "line longer than 255 characters");
     checkKeyEffect(key, outcome, before, positionBefore, editor);
     if (outcome == LineEditor::Outcome::kBell) ++expected.bells;
-    if (outcome == LineEditor::Outcome::kBreak) {
-      expected.breaks = true;
-      expected.keysLeft = setup.keys.size() - i - 1;
-      return expected;
-    }
     if (outcome != LineEditor::Outcome::kEnter) continue;
     const Entry entry = entryAt(setup, expected.entries.size());
     const std::string line = editor.text();
