@@ -134,11 +134,11 @@ void Kit::showEntry(int& startRow, int startColumn, const std::string& shown, si
 std::string Kit::editLine(Echo echo, std::string_view refused) {
   LineEditor editor;
   editor.refuse(refused);
-  editEntry(editor, echo, false);
+  editEntry(editor, echo, EmptyEscape::kErases);
   return editor.text();
 }
 
-bool Kit::editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack) {
+bool Kit::editEntry(LineEditor& editor, Echo echo, EmptyEscape escape) {
   int startRow = screen_.row();
   const int startColumn = screen_.column();
   size_t shownLength = 0;
@@ -146,7 +146,7 @@ bool Kit::editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack) {
   showEntry(startRow, startColumn, "", 0, 0);
   for (;;) {
     const Key key = waitKeyOrPaste();
-    if (escapeGoesBack && key == keys::kEscape && editor.text().empty()) {
+    if (escape == EmptyEscape::kGoesBack && key == keys::kEscape && editor.text().empty()) {
       cursorVisible_ = false;
       return false;
     }
@@ -184,46 +184,56 @@ std::string Kit::readLineRefusing(std::string_view prompt, std::string_view refu
   return editLine(Echo::kPlain, refused);
 }
 
-std::string Kit::readText(std::string_view prompt, bool questionMark, Echo echo) {
+template <class Accept>
+bool Kit::askUntilAccepted(std::string_view prompt, QuestionMark mark, Echo echo,
+                           EmptyEscape escape, Accept&& accept) {
   for (;;) {
     writeUnfitted(screen_, prompt);
-    if (questionMark) writeUnfitted(screen_, "? ");
-    const std::optional<std::string> value = parseTextEntry(editLine(echo));
-    if (value) return *value;
+    if (mark == QuestionMark::kWith) writeUnfitted(screen_, "? ");
+    LineEditor editor;
+    if (!editEntry(editor, echo, escape)) return false;
+    std::string_view refusal;
+    if (accept(editor.text(), refusal)) return true;
     screen_.lineEnd();
+    if (!refusal.empty()) writeLine(refusal);
     writeLine("Redo from start");
   }
 }
 
-std::optional<std::string> Kit::readReply(std::string_view prompt, bool questionMark) {
-  for (;;) {
-    writeUnfitted(screen_, prompt);
-    if (questionMark) writeUnfitted(screen_, "? ");
-    LineEditor editor;
-    if (!editEntry(editor, Echo::kPlain, true)) return std::nullopt;
-    std::optional<std::string> value = parseTextEntry(editor.text());
-    if (value) return value;
-    screen_.lineEnd();
-    writeLine("Redo from start");
-  }
+std::string Kit::readText(std::string_view prompt, QuestionMark mark, Echo echo) {
+  std::string value;
+  askUntilAccepted(prompt, mark, echo, EmptyEscape::kErases,
+                   [&](const std::string& text, std::string_view&) {
+                     const std::optional<std::string_view> read = textEntryValue(text);
+                     if (read) value = *read;
+                     return read.has_value();
+                   });
+  return value;
+}
+
+std::optional<std::string> Kit::readReply(std::string_view prompt, QuestionMark mark) {
+  std::string value;
+  const bool typed = askUntilAccepted(prompt, mark, Echo::kPlain, EmptyEscape::kGoesBack,
+                                      [&](const std::string& text, std::string_view&) {
+                                        const std::optional<std::string_view> read =
+                                            textEntryValue(text);
+                                        if (read) value = *read;
+                                        return read.has_value();
+                                      });
+  if (!typed) return std::nullopt;
+  return value;
 }
 
 bool Kit::readSecret(std::string_view prompt, EntryRules rules, SecretText& secret,
                      EmptyEscape escape) {
-  for (;;) {
-    writeUnfitted(screen_, prompt);
-    LineEditor editor;
-    if (!editEntry(editor, Echo::kMasked, escape == EmptyEscape::kGoesBack)) return false;
-    const std::optional<std::string_view> value = rules == EntryRules::kTextValue
-                                                      ? textEntryValue(editor.text())
-                                                      : std::string_view(editor.text());
-    if (value) {
-      secret.assign(*value);
-      return true;
-    }
-    screen_.lineEnd();
-    writeLine("Redo from start");
-  }
+  return askUntilAccepted(prompt, QuestionMark::kWithout, Echo::kMasked, escape,
+                          [&](const std::string& text, std::string_view&) {
+                            const std::optional<std::string_view> value =
+                                rules == EntryRules::kTextValue ? textEntryValue(text)
+                                                                : std::string_view(text);
+                            if (value) secret.assign(*value);
+                            return value.has_value();
+                          });
 }
 
 void Kit::showOverRow(int row, std::string_view text, Role role) {
@@ -237,16 +247,16 @@ void Kit::showOverRow(int row, std::string_view text, Role role) {
   screen_.layOver(row, cells);
 }
 
-float Kit::readNumber(std::string_view prompt, bool questionMark) {
-  for (;;) {
-    writeUnfitted(screen_, prompt);
-    if (questionMark) writeUnfitted(screen_, "? ");
-    const NumberEntry entry = parseNumberEntry(editLine(Echo::kPlain));
-    if (entry.verdict == ValueVerdict::kAccepted) return entry.value;
-    screen_.lineEnd();
-    if (entry.verdict == ValueVerdict::kOverflow) writeLine("Overflow");
-    writeLine("Redo from start");
-  }
+float Kit::readNumber(std::string_view prompt, QuestionMark mark) {
+  float value = 0;
+  askUntilAccepted(prompt, mark, Echo::kPlain, EmptyEscape::kErases,
+                   [&](const std::string& text, std::string_view& refusal) {
+                     const NumberEntry entry = parseNumberEntry(text);
+                     if (entry.verdict == ValueVerdict::kOverflow) refusal = "Overflow";
+                     value = entry.value;
+                     return entry.verdict == ValueVerdict::kAccepted;
+                   });
+  return value;
 }
 
 }  // namespace talveron

@@ -73,18 +73,23 @@ class Kit {
   std::string readLine(std::string_view prompt, Echo echo = Echo::kPlain);
   // A typed line in which the given characters cannot be typed (each sounds the bell).
   std::string readLineRefusing(std::string_view prompt, std::string_view refused);
-  std::string readText(std::string_view prompt, bool questionMark = false,
+  // Whether "? " follows the prompt of a typed value.
+  enum class QuestionMark { kWithout, kWith };
+  // What ESCAPE on an empty entry does: nothing more than ESCAPE on any entry (it erases), or it
+  // ends the entry as the user going back.
+  enum class EmptyEscape { kErases, kGoesBack };
+  // The readers of typed values: each writes the prompt, reads an entry and says "Redo from
+  // start" (after "Overflow" for a number too large) until the entry reads by its rules.
+  std::string readText(std::string_view prompt, QuestionMark mark = QuestionMark::kWithout,
                        Echo echo = Echo::kPlain);
-  float readNumber(std::string_view prompt, bool questionMark = false);
+  float readNumber(std::string_view prompt, QuestionMark mark = QuestionMark::kWithout);
   // A password or passphrase, typed into a masked entry and kept only in `secret`: the entry's
-  // own buffer is wiped when it ends and no other copy is made. With EmptyEscape::kGoesBack,
-  // ESCAPE on an empty entry ends it with false (the user goes back); otherwise true.
-  enum class EmptyEscape { kIgnored, kGoesBack };
+  // own buffer is wiped when it ends and no other copy is made. False when the user went back.
   bool readSecret(std::string_view prompt, EntryRules rules, SecretText& secret,
-                  EmptyEscape escape = EmptyEscape::kIgnored);
+                  EmptyEscape escape = EmptyEscape::kErases);
   // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
   // instead: the user goes back. The cursor then stays where the entry began.
-  std::optional<std::string> readReply(std::string_view prompt, bool questionMark);
+  std::optional<std::string> readReply(std::string_view prompt, QuestionMark mark);
 
   // A row of text in the given colours laid over the screen without moving the cursor (see
   // ScreenModel::layOver), and the screen under it put back.
@@ -108,9 +113,15 @@ class Kit {
   // Reads the edited line after the prompt has been written; the cursor ends on column 1 of the
   // row below the entry.
   std::string editLine(Echo echo, std::string_view refused = {});
-  // The same into the editor's line; with `escapeGoesBack`, ESCAPE on an empty entry ends it
-  // with false and the cursor where the entry began.
-  bool editEntry(LineEditor& editor, Echo echo, bool escapeGoesBack);
+  // The same into the editor's line; with EmptyEscape::kGoesBack, ESCAPE on an empty entry ends
+  // it with false and the cursor where the entry began.
+  bool editEntry(LineEditor& editor, Echo echo, EmptyEscape escape);
+  // The one loop of the readers of typed values: the prompt (and "? "), an entry, and
+  // `accept(text, refusal)` until it takes the text; a refused entry is followed by the refusal's
+  // word, if any, and "Redo from start". False when the user went back at an empty entry.
+  template <class Accept>
+  bool askUntilAccepted(std::string_view prompt, QuestionMark mark, Echo echo, EmptyEscape escape,
+                        Accept&& accept);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
   // The next key, pasted characters included (an entry types them).

@@ -89,7 +89,7 @@ TEST_F(KitTest, RefusedTextSkipsARowAndPromptsAgainInColumnOne) {
 TEST_F(KitTest, QuestionMarkFollowsThePromptWhenAsked) {
   kit.moveCursor(1, 1);
   terminal.type("\r");
-  kit.readText("FILE NOT FOUND. NEW FILE NAME", true);
+  kit.readText("FILE NOT FOUND. NEW FILE NAME", Kit::QuestionMark::kWith);
   EXPECT_EQ(textAt(kit.screen(), 1, 1, 32), "FILE NOT FOUND. NEW FILE NAME?  ");
   kit.moveCursor(5, 1);
   terminal.type("\r");

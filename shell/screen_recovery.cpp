@@ -52,10 +52,12 @@ std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
   // The hint takes the bottom row, or the row above when the message itself stands there.
   const int hintRow = kit_.screen().row() == kRows ? kRows - 1 : kRows;
   kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
-  std::optional<std::string> reply = kit_.readReply(message->text, message->questionMark);
+  const Kit::QuestionMark mark =
+      message->questionMark ? Kit::QuestionMark::kWith : Kit::QuestionMark::kWithout;
+  std::optional<std::string> reply = kit_.readReply(message->text, mark);
   while (!reply && !confirmGoingBack(hintRow, atStake)) {
     kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
-    reply = kit_.readReply("", false);
+    reply = kit_.readReply("", Kit::QuestionMark::kWithout);
   }
   kit_.liftOverRow();
   if (!reply) throw OperationAbandoned{};

@@ -293,10 +293,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         case Entry::kText:
-          lines.push_back(kit.readText(setup.prompt, false, setup.echo));
+          lines.push_back(kit.readText(setup.prompt, Kit::QuestionMark::kWithout, setup.echo));
           break;
         case Entry::kTextWithMark:
-          lines.push_back(kit.readText(setup.prompt, true, setup.echo));
+          lines.push_back(kit.readText(setup.prompt, Kit::QuestionMark::kWith, setup.echo));
           break;
         case Entry::kNumber:
           numbers.push_back(kit.readNumber(setup.prompt));
