@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     Os os;
-    const int status = runCompanion(arguments, os, localToday(), std::cout, std::cerr);
+    TerminalPrompt prompt(os);
+    const int status = runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
     // Output that could not be written (a full disk, a closed pipe) is a failure.
     if (!std::cout.flush()) {
       std::cerr << "talveron: cannot write the standard output\n";
