@@ -41,25 +41,38 @@ void printError(std::string_view text) {
   }
 }
 
+// A companion command (find, expiring, export, import), without the screens; a passphrase is
+// asked on the terminal.
+int companionStatus(const std::vector<std::string_view>& arguments) {
+  using namespace talveron;
+  std::setlocale(LC_ALL, "");
+  std::setlocale(LC_NUMERIC, "C");
+  Os os;
+  TerminalPrompt prompt(os);
+  const int status = runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
+  // Output that could not be written (a full disk, a closed pipe) is a failure.
+  if (!std::cout.flush()) {
+    std::cerr << "talveron: cannot write the standard output\n";
+    return 1;
+  }
+  return status;
+}
+
+// `talveron seal` or `talveron unseal`.
+int sealStatus(const talveron::CommandLine& line) {
+  using namespace talveron;
+  Os os;
+  TerminalPrompt prompt(os);
+  return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace talveron;
   disableCoreDumps();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && isCompanionCommand(arguments[0])) {
-    std::setlocale(LC_ALL, "");
-    std::setlocale(LC_NUMERIC, "C");
-    Os os;
-    TerminalPrompt prompt(os);
-    const int status = runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
-    // Output that could not be written (a full disk, a closed pipe) is a failure.
-    if (!std::cout.flush()) {
-      std::cerr << "talveron: cannot write the standard output\n";
-      return 1;
-    }
-    return status;
-  }
+  if (!arguments.empty() && isCompanionCommand(arguments[0])) return companionStatus(arguments);
   const CommandLine line = readCommandLine(arguments);
   if (!line.runs) {
     std::fputs(line.output.c_str(), stdout);
@@ -67,11 +80,7 @@ int main(int argc, char** argv) {
     // A text that could not be written (standard output on a full disk) is a failure.
     return std::fflush(stdout) == 0 ? line.status : 1;
   }
-  if (!line.command.empty()) {
-    Os os;
-    TerminalPrompt prompt(os);
-    return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
-  }
+  if (!line.command.empty()) return sealStatus(line);
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   installSignalHandlers();
