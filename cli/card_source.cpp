@@ -2,18 +2,29 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
 #include "io/control_bytes.h"
 #include "io/data_path.h"
+#include "io/device_error.h"
 #include "io/input_file.h"
+#include "seal/sealed_cards.h"
+#include "seal/sealed_file.h"
 
 namespace talveron {
 namespace {
 
-bool exists(Os& os, const std::string& path) {
-  struct stat status {};
-  return os.stat(path, &status) == 0;
+// Whether there is a file at `path`. Only its absence counts as absent: a sealed card file that
+// could not be looked at must not be taken for none (an import would then write its cards plain).
+bool present(MenuChoice& choice, const std::string& path) {
+  return choice.run([&] {
+    struct stat status {};
+    if (choice.os().stat(path, &status) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw systemFailure(DeviceKind::kFile, "open", path, errno);
+  });
 }
 
 }  // namespace
@@ -30,13 +41,79 @@ std::string cardDirectoryFile(Os& os, std::string_view dataPath, std::string_vie
                                          : directory + std::string(name);
 }
 
-void refuseSealedCardFile(Os& os, std::string_view dataPath) {
-  const std::string sealed = cardDirectoryFile(os, dataPath, "MDX.AGE");
-  if (exists(os, sealed) && !exists(os, cardDirectoryFile(os, dataPath, "MDX.DAT"))) {
-    throw CommandFailed{escapeControlBytes(sealed) +
-                        " is sealed; opening a sealed card file from the command line is not "
-                        "available yet"};
+CommandCardFile::CommandCardFile(SealedOs& files, MenuChoice& choice, std::string_view dataPath,
+                                 PassphrasePrompt& prompt)
+    : files_(files),
+      choice_(choice),
+      prompt_(prompt),
+      plain_(cardDirectoryFile(files, dataPath, "MDX.DAT")),
+      sealed_(cardDirectoryFile(files, dataPath, "MDX.AGE")) {}
+
+std::string CommandCardFile::look() {
+  plainExists_ = present(choice_, plain_);
+  sealedExists_ = present(choice_, sealed_);
+  if (!plainExists_ || !sealedExists_) return "";
+  return escapeControlBytes(plain_) + " is used; " + escapeControlBytes(sealed_) + " is left alone";
+}
+
+std::string CommandCardFile::dataFile() {
+  if (plainExists_ || !sealedExists_ || key_) return plain_;
+  SealHeader header;
+  try {
+    const std::unique_ptr<InputFile> file = InputFile::open(choice_, sealed_);
+    header = SealedFileReader(*file).header();
+    file->close();
+  } catch (const SealError& error) {
+    throw refusal(error);
   }
+  SecretBytes passphrase;
+  try {
+    passphrase = prompt_.ask("Passphrase: ");
+  } catch (const PromptClosed&) {
+    throw CommandFailed{escapeControlBytes(sealed_) +
+                        " is sealed, and no passphrase was typed: it is read from the terminal "
+                        "(/dev/tty)"};
+  }
+  try {
+    key_ = unlockHeader(header, passphrase.view());
+  } catch (const SealError& error) {
+    throw refusal(error);
+  }
+  files_.keepInMemory(plain_, [this] { load(); });
+  return plain_;
+}
+
+void CommandCardFile::load() {
+  try {
+    files_.setData(
+        openSealedCards(choice_, sealed_, *key_, [this](const SealHeader&) -> const SealKey& {
+          throw CommandFailed{escapeControlBytes(sealed_) +
+                              " was sealed again while the passphrase was typed; run the command "
+                              "again"};
+        }));
+  } catch (const SealError& error) {
+    throw refusal(error);
+  }
+}
+
+void CommandCardFile::sealBack() {
+  if (!key_ || !files_.changed() || files_.data() == nullptr) return;
+  try {
+    sealCardsBack(
+        choice_, sealed_, *key_,
+        [this](const SealHeader&) -> const SealKey& {
+          throw CommandFailed{escapeControlBytes(sealed_) +
+                              " was sealed again meanwhile; nothing imported"};
+        },
+        *files_.data());
+  } catch (const SealError& error) {
+    throw refusal(error);
+  }
+  files_.markSaved();
+}
+
+CommandFailed CommandCardFile::refusal(const SealError& error) const {
+  return CommandFailed{escapeControlBytes(sealed_) + ": " + error.message};
 }
 
 WholeCardFile::WholeCardFile(MenuChoice& choice, const std::string& path)

@@ -2,13 +2,18 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cardfile/card_reader.h"
 #include "cardfile/card_record.h"
+#include "cli/command_failures.h"
 #include "io/menu_choice.h"
 #include "io/os.h"
+#include "seal/age_format.h"
+#include "seal/passphrase_prompt.h"
+#include "seal/sealed_os.h"
 
 namespace talveron {
 
@@ -18,9 +23,49 @@ namespace talveron {
 // ~/cards" is ~/cards/MDX.DAT, as people expect of a command).
 std::string cardDirectoryFile(Os& os, std::string_view dataPath, std::string_view name);
 
-// Throws CommandFailed when the card file of the data path is sealed (MDX.AGE without MDX.DAT):
-// it cannot be opened from the command line yet.
-void refuseSealedCardFile(Os& os, std::string_view dataPath);
+// The data file a command works on: MDX.DAT of the data path, or, when the data path holds
+// MDX.AGE and no MDX.DAT, the card file sealed in MDX.AGE. That one is opened, after its
+// passphrase is asked on the terminal, into locked memory behind the command's system seam, so
+// the card code reads and appends to MDX.DAT as ever and nothing plain reaches the disk.
+class CommandCardFile {
+ public:
+  // Every file step goes through `choice`, whose seam is `files`.
+  CommandCardFile(SealedOs& files, MenuChoice& choice, std::string_view dataPath,
+                  PassphrasePrompt& prompt);
+  CommandCardFile(const CommandCardFile&) = delete;
+  CommandCardFile& operator=(const CommandCardFile&) = delete;
+  // The cards in memory are dropped (and wiped).
+  ~CommandCardFile() { files_.endChoice(); }
+
+  // Looks at which of the files the data path holds (a look that fails is a failed step, never
+  // taken for a missing file), and gives what standard error should say before the command
+  // runs: with both files, that MDX.AGE is left alone; otherwise nothing.
+  std::string look();
+
+  // The host name of MDX.DAT. On a sealed card file the first call asks for the passphrase and
+  // unlocks MDX.AGE's header; its cards are read at the first look at MDX.DAT, so a command that
+  // adds cards reads them under its lock. Throws CommandFailed.
+  std::string dataFile();
+
+  // Seals the cards back into MDX.AGE when the command changed them: one rewrite, under the
+  // lock, with the same header and a fresh payload nonce. Nothing to do for a plain card file.
+  // Throws CommandFailed.
+  void sealBack();
+
+ private:
+  void load();
+  // The line for a sealed file that cannot be opened.
+  CommandFailed refusal(const SealError& error) const;
+
+  SealedOs& files_;
+  MenuChoice& choice_;
+  PassphrasePrompt& prompt_;
+  std::string plain_;        // MDX.DAT of the data path
+  std::string sealed_;       // MDX.AGE of the data path
+  bool plainExists_ = true;  // until looked at: MDX.DAT is the card file
+  bool sealedExists_ = false;
+  std::optional<SealKey> key_;  // once a sealed card file is unlocked
+};
 
 // The whole data file, card after card, however many it holds; opened at once, so a file that
 // cannot be read fails before anything is written.

@@ -20,14 +20,13 @@ namespace talveron {
 namespace {
 
 struct Command {
-  Os& os;
   MenuChoice& choice;  // the lock, while the command runs
+  CommandCardFile& cards;
   const CommandOptions& options;
   const CalendarDate& today;
   std::ostream& out;
-  std::ostream& err;
 
-  std::string dataFile() const { return cardDirectoryFile(os, options.dataPath, "MDX.DAT"); }
+  std::string dataFile() const { return cards.dataFile(); }
 };
 
 // The account with every character but the last four shown as "*".
@@ -125,6 +124,7 @@ int importCards(const Command& command) {
       if (names.contains(card.name)) existing.insert(card.name);
     });
   });
+  command.cards.sealBack();
   size_t already = 0;
   for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1 : 0;
   std::string summary = plural(imported.cards.size(), "card", "cards") + " added";
@@ -142,8 +142,8 @@ int importCards(const Command& command) {
 
 }  // namespace
 
-int runCompanion(std::span<const std::string_view> arguments, Os& os, const CalendarDate& today,
-                 std::ostream& out, std::ostream& err) {
+int runCompanion(std::span<const std::string_view> arguments, Os& os, PassphrasePrompt& prompt,
+                 const CalendarDate& today, std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = readCommandOptions(arguments);
   if (!parsed.options) {
     err << "talveron: " << escapeControlBytes(parsed.usageError) << "\n";
@@ -151,13 +151,18 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, const Cale
   }
   CommandLineFailures failures;
   Recovery recovery(failures);
-  MenuChoice choice(os, recovery);
-  const Command command{os, choice, *parsed.options, today, out, err};
+  // Passes every call through to the system until a sealed card file is opened.
+  SealedOs files(os);
+  MenuChoice choice(files, recovery);
+  CommandCardFile cards(files, choice, parsed.options->dataPath, prompt);
+  const Command command{choice, cards, *parsed.options, today, out};
   using Run = int (*)(const Command&);
   constexpr std::pair<std::string_view, Run> kRuns[] = {
       {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
   try {
-    refuseSealedCardFile(os, parsed.options->dataPath);
+    if (const std::string notice = cards.look(); !notice.empty()) {
+      err << "talveron: " << notice << "\n";
+    }
     for (const auto& [name, run] : kRuns) {
       if (name == parsed.options->command) return run(command);
     }

@@ -10,13 +10,15 @@
 
 #include "cli/expiry.h"
 #include "io/os.h"
+#include "seal/passphrase_prompt.h"
 
 namespace talveron {
 
 inline constexpr int kCardsListed = 3;
 
 // Runs the command named by the first argument (see isCompanionCommand) and gives its status.
-int runCompanion(std::span<const std::string_view> arguments, Os& os, const CalendarDate& today,
-                 std::ostream& out, std::ostream& err);
+// The passphrase of a sealed card file comes from `prompt`.
+int runCompanion(std::span<const std::string_view> arguments, Os& os, PassphrasePrompt& prompt,
+                 const CalendarDate& today, std::ostream& out, std::ostream& err);
 
 }  // namespace talveron

@@ -10,6 +10,7 @@
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "tests/support/harness.h"
+#include "tests/support/scripted_prompt.h"
 
 namespace talveron {
 namespace {
@@ -36,7 +37,7 @@ class Companions : public ::testing::Test {
     arguments.insert(arguments.begin() + 1, {"--data", data});
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runCompanion(arguments, h.os, kToday, out, err);
+    const int status = runCompanion(arguments, h.os, noTerminal, kToday, out, err);
     return {status, out.str(), err.str()};
   }
   void writeCards(const std::vector<CardRecord>& cards) {
@@ -45,6 +46,7 @@ class Companions : public ::testing::Test {
     h.writeFile("MDX.DAT", file);
   }
   Harness h;
+  testing::ScriptedPrompt noTerminal;
 };
 
 // Sixty cards: every tenth a bank, the last ones past the 50 the screens read.
@@ -126,7 +128,7 @@ TEST_F(Companions, ExportThenImportGivesTheSameFile) {
     const std::string data = empty.dir();
     const std::vector<std::string_view> import = {"import", "--format", format,
                                                   source,   "--data",   data};
-    EXPECT_EQ(runCompanion(import, empty.os, kToday, out, err), 0) << err.str();
+    EXPECT_EQ(runCompanion(import, empty.os, noTerminal, kToday, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), "63 cards added\n");
     EXPECT_EQ(empty.readFile("MDX.DAT"), original) << format;
   }
@@ -199,16 +201,21 @@ TEST_F(Companions, FailuresAreOneLineAndStatusOne) {
             "talveron: cannot open " + h.path("MDX.DAT") + ": No such file or directory\n");
   EXPECT_EQ(run({"import", "--format", "csv", h.path("none.csv")}).err,
             "talveron: cannot open " + h.path("none.csv") + ": No such file or directory\n");
+  // A sealed file that is cut short is refused before its passphrase is asked.
   h.writeFile("MDX.AGE", "age-encryption.org/v1\n");
   const Outcome sealed = run({"export", "--format", "csv"});
   EXPECT_EQ(sealed.status, 1);
   EXPECT_EQ(sealed.out, "");
-  EXPECT_EQ(sealed.err, "talveron: " + h.path("MDX.AGE") +
-                            " is sealed; opening a sealed card file from the command line is not "
-                            "available yet\n");
-  // With MDX.DAT beside it, MDX.DAT is the card file.
+  EXPECT_EQ(sealed.err,
+            "talveron: " + h.path("MDX.AGE") + ": not a sealed card file: it is cut short\n");
+  EXPECT_EQ(noTerminal.asked(), 0);
+  // With MDX.DAT beside it, MDX.DAT is the card file, and standard error says so.
   writeCards({kFirstBank});
-  EXPECT_EQ(run({"find", "first"}).status, 0);
+  const Outcome both = run({"find", "first"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out, "First Bank  1234567890123  11/91  800-555-0100\n");
+  EXPECT_EQ(both.err, "talveron: " + h.path("MDX.DAT") + " is used; " + h.path("MDX.AGE") +
+                          " is left alone\n");
 }
 
 TEST_F(Companions, UsageErrorsAreStatusTwo) {
@@ -251,7 +258,7 @@ TEST_F(Companions, UsageErrorsAreStatusTwo) {
   for (const auto& c : cases) {
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(runCompanion(c.arguments, h.os, kToday, out, err), 2) << c.arguments[0];
+    EXPECT_EQ(runCompanion(c.arguments, h.os, noTerminal, kToday, out, err), 2) << c.arguments[0];
     if (!c.error.empty()) {
       EXPECT_EQ(err.str(), "talveron: " + std::string(c.error) + "\n");
     }

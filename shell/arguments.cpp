@@ -38,6 +38,7 @@ constexpr std::string_view kHelp =
     "                           every card on the standard output\n"
     "  import --format csv|bitwarden-json FILE\n"
     "                           adds the cards of FILE, all of them or none\n"
+    "On a sealed card file (MDX.AGE) each asks for its passphrase on the terminal.\n"
     "\n"
     "Examples:\n"
     "  talveron find bank --mask --data ~/cards\n"

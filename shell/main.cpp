@@ -41,13 +41,15 @@ void printError(std::string_view text) {
   }
 }
 
-// A companion command (find, expiring, export, import): the exit status.
+// A companion command (find, expiring, export, import), without the screens; a passphrase is
+// asked on the terminal.
 int runCompanionCommand(const std::vector<std::string_view>& arguments) {
   using namespace talveron;
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   Os os;
-  const int status = runCompanion(arguments, os, localToday(), std::cout, std::cerr);
+  TerminalPrompt prompt(os);
+  const int status = runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
   // Output that could not be written (a full disk, a closed pipe) is a failure.
   if (!std::cout.flush()) {
     std::cerr << "talveron: cannot write the standard output\n";

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
 #include "tests/support/faulty_os.h"
+#include "tests/support/scripted_prompt.h"
 
 namespace talveron {
 namespace {
@@ -25,19 +25,7 @@ constexpr std::string_view kCards =
     "\"Big Bank\",\"4000 1111\",\"1/29\",\"Jo\",\"\",\"\",500,0\r\n"
     "\"Small Bank\",\"5000 2222\",\"2/30\",\"Jo\",\"\",\"\",200,0\r\n";
 
-class ScriptedPrompt : public PassphrasePrompt {
- public:
-  explicit ScriptedPrompt(std::vector<std::string> lines) : lines_(lines.begin(), lines.end()) {}
-  SecretBytes ask(std::string_view) override {
-    if (lines_.empty()) throw PromptClosed{};
-    SecretBytes line(lines_.front().data(), lines_.front().size());
-    lines_.pop_front();
-    return line;
-  }
-
- private:
-  std::deque<std::string> lines_;
-};
+using testing::ScriptedPrompt;
 
 class SealCommands : public ::testing::Test {
  protected:

@@ -8,11 +8,10 @@
 #include <string_view>
 
 #include "io/data_path.h"
-#include "io/files.h"
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"
-#include "seal/payload.h"
+#include "seal/sealed_cards.h"
 #include "seal/sealed_file.h"
 
 namespace talveron {
@@ -144,16 +143,7 @@ void SealedCardFile::load() {
     return;
   }
   try {
-    const std::unique_ptr<InputFile> file = InputFile::open(choice, sealedPath_);
-    SealedFileReader reader(*file);
-    if (reader.header().text != key_->header) unlockChangedHeader(reader.header());
-    // Room for the whole file at once: the plain bytes are never copied while they grow.
-    SecretBytes plain(static_cast<size_t>(status.st_size));
-    plain.clear();
-    reader.readPayload(
-        *key_, [&plain](const unsigned char* bytes, size_t size) { plain.append(bytes, size); });
-    file->close();
-    files_.setData(std::move(plain));
+    files_.setData(openSealedCards(choice, sealedPath_, *key_, changedHeader()));
   } catch (const SealError& error) {
     Kit& kit = app_.kit;
     kit.beep();
@@ -172,27 +162,15 @@ void SealedCardFile::save() {
   if (plain == nullptr) return;
   MenuChoice& choice = app_.choice();
   const MenuChoice::Stake stake(choice, "the changes to the cards");
-  choice.run([&] { choice.lockFor(sealedPath_); });
-  // Under the lock: the header on the disk now is the one the new file keeps.
-  if (exists(choice.os(), sealedPath_)) {
-    try {
-      const std::unique_ptr<InputFile> file = InputFile::open(choice, sealedPath_);
-      const SealHeader header = SealedFileReader(*file).header();
-      file->close();
-      if (header.text != key_->header) unlockChangedHeader(header);
-    } catch (const SealError&) {
-      // What is there is no sealed card file: the cards replace it.
-    }
-  }
-  rewriteFile(choice, sealedPath_, [&](Rewrite& rewrite) {
-    rewrite.write(key_->header);
-    PayloadSealer sealer(key_->fileKey,
-                         [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
-    sealer.write(plain->view());
-    sealer.finish();
-    return true;
-  });
+  sealCardsBack(choice, sealedPath_, *key_, changedHeader(), *plain);
   files_.markSaved();
+}
+
+ChangedHeader SealedCardFile::changedHeader() {
+  return [this](const SealHeader& header) -> const SealKey& {
+    unlockChangedHeader(header);
+    return *key_;
+  };
 }
 
 void SealedCardFile::unlockChangedHeader(const SealHeader& header) {

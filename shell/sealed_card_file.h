@@ -14,6 +14,7 @@
 
 #include "app/app.h"
 #include "seal/age_format.h"
+#include "seal/sealed_cards.h"
 #include "seal/sealed_os.h"
 
 namespace talveron {
@@ -45,6 +46,7 @@ class SealedCardFile {
   // The key for a header that differs from the one held: the passphrase is asked again over the
   // current screen, which is put back afterwards. Going back abandons the menu choice.
   void unlockChangedHeader(const SealHeader& header);
+  ChangedHeader changedHeader();
   // Asks for the passphrase in the box until it opens `header`; nothing on ESCAPE.
   // `note` stands below the box.
   std::optional<SealKey> askPassphrase(const SealHeader& header, std::string_view note);

@@ -1,66 +1,21 @@
 // The real program on a sealed card file: the passphrase box, a wrong passphrase, ESCAPE back to
 // the data path, a round of add, list and delete that Debian's age then opens, two programs on
 // one sealed file, and menu choice 7 refused.
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "cardfile/card_line.h"
 #include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/terminal_run.h"
 
 namespace talveron::e2e {
 namespace {
 
 constexpr std::string_view kPassphrase = "kiwi banana";
-constexpr const char* kAge = "/usr/bin/age";
 
 std::string line(const std::string& name, const std::string& account) {
   return cardLine(CardRecord{name, account, "11/91", "Box 1", "Town, ST", "555-0100", 1500, 20});
-}
-
-// `age -d` of a file on a pseudo-terminal of its own, answered at its passphrase prompt; what it
-// wrote to `out`, or nothing when it failed.
-std::optional<std::string> ageDecrypt(const std::filesystem::path& sealed,
-                                      const std::filesystem::path& out) {
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    execl(kAge, kAge, "-d", "-o", out.c_str(), sealed.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (seen.find("passphrase") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, 1000) <= 0) continue;
-    char buffer[256];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) break;
-    seen.append(buffer, static_cast<size_t>(got));
-  }
-  const std::string typed = std::string(kPassphrase) + "\n";
-  if (write(master, typed.data(), typed.size()) < 0) kill(child, SIGKILL);
-  char buffer[256];
-  while (read(master, buffer, sizeof buffer) > 0) {
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  std::ifstream in(out, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 class SealedFileE2e : public E2eTest {
@@ -158,7 +113,7 @@ TEST_F(SealedFileE2e, AddListAndDeleteOnASealedFileThatAgeThenOpens) {
   finishDeletion(session);
   quit(session);
   EXPECT_EQ(names(), std::vector<std::string>{"MDX.AGE"});
-  const std::optional<std::string> plain = ageDecrypt(dir() / "MDX.AGE", dir() / ".opened");
+  const std::optional<std::string> plain = ageDecrypt(dir() / "MDX.AGE", kPassphrase);
   ASSERT_TRUE(plain);
   EXPECT_EQ(*plain, line("Beta", "2222") + line("Gamma", "3333"));
 }
@@ -182,7 +137,7 @@ TEST_F(SealedFileE2e, ASecondProgramFindsTheSealedFileInUse) {
   finishDeletion(second);
   quit(first);
   quit(second);
-  const std::optional<std::string> plain = ageDecrypt(dir() / "MDX.AGE", dir() / ".opened");
+  const std::optional<std::string> plain = ageDecrypt(dir() / "MDX.AGE", kPassphrase);
   ASSERT_TRUE(plain);
   EXPECT_EQ(*plain, "");
 }

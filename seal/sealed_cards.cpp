@@ -1,0 +1,62 @@
+#include "seal/sealed_cards.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "io/files.h"
+#include "io/input_file.h"
+#include "seal/payload.h"
+#include "seal/sealed_file.h"
+
+namespace talveron {
+namespace {
+
+const SealKey& keyFor(const SealHeader& header, const SealKey& held, const ChangedHeader& changed) {
+  return header.text == held.header ? held : changed(header);
+}
+
+}  // namespace
+
+SecretBytes openSealedCards(MenuChoice& choice, const std::string& path, const SealKey& held,
+                            const ChangedHeader& changed) {
+  const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+  struct stat status {};
+  // Room for the whole file at once: the plain bytes are never copied while they grow.
+  SecretBytes plain(choice.os().stat(path, &status) == 0 ? static_cast<size_t>(status.st_size) : 0);
+  plain.clear();
+  SealedFileReader reader(*file);
+  const SealKey& key = keyFor(reader.header(), held, changed);
+  reader.readPayload(
+      key, [&plain](const unsigned char* bytes, size_t size) { plain.append(bytes, size); });
+  file->close();
+  return plain;
+}
+
+void sealCardsBack(MenuChoice& choice, const std::string& path, const SealKey& held,
+                   const ChangedHeader& changed, const SecretBytes& plain) {
+  choice.run([&] { choice.lockFor(path); });
+  // Under the lock: the header on the disk now is the one the new file keeps.
+  const SealKey* key = &held;
+  struct stat status {};
+  if (choice.os().lstat(path, &status) == 0) {
+    try {
+      const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+      const SealHeader header = SealedFileReader(*file).header();
+      file->close();
+      key = &keyFor(header, held, changed);
+    } catch (const SealError&) {
+      // What is there is no sealed card file: the cards replace it.
+    }
+  }
+  rewriteFile(choice, path, [&](Rewrite& rewrite) {
+    rewrite.write(key->header);
+    PayloadSealer sealer(key->fileKey,
+                         [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
+    sealer.write(plain.view());
+    sealer.finish();
+    return true;
+  });
+}
+
+}  // namespace talveron
