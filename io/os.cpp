@@ -197,10 +197,16 @@ namespace talveron {
 int Os::setEcho(int fd, bool echo) {
   struct termios modes {};
   if (::tcgetattr(fd, &modes) < 0) return -1;
+  // Without echo the terminal's line editing and signal keys are off too, so each key arrives
+  // as it is typed: Ctrl+C then comes as a byte the prompt takes as giving up, and the terminal
+  // is never left without its echo.
+  constexpr tcflag_t kTyping = ECHO | ICANON | ISIG;
   if (echo) {
-    modes.c_lflag |= ECHO;
+    modes.c_lflag |= kTyping;
   } else {
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    modes.c_lflag &= ~kTyping;
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
   }
   return ::tcsetattr(fd, TCSAFLUSH, &modes);
 }

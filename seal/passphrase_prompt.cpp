@@ -13,10 +13,16 @@ SecretBytes TerminalPrompt::ask(std::string_view prompt) {
   bool ended = false;
   for (;;) {
     unsigned char byte = 0;
-    if (os_.read(fd, &byte, 1) != 1) break;
+    // Ctrl+C or Ctrl+D gives up; the line so far is wiped with it.
+    if (os_.read(fd, &byte, 1) != 1 || byte == 3 || byte == 4) break;
     if (byte == '\n' || byte == '\r') {
       ended = true;
       break;
+    }
+    // Backspace takes back the last byte typed.
+    if (byte == 127 || byte == 8) {
+      if (!line.empty()) line.resize(line.size() - 1);
+      continue;
     }
     line.append(&byte, 1);
   }

@@ -29,9 +29,11 @@ constexpr std::string_view kBothFiles = " MDX.DAT is used; MDX.AGE is left alone
 constexpr std::string_view kNotLocked =
     " The cards could not be locked in memory (the limit is too low): they may reach swap.";
 
+// A name that cannot be looked at counts as there: a sealed file that could not be seen must
+// never let the plain card file take its place.
 bool exists(Os& os, const std::string& path) {
   struct stat status {};
-  return os.lstat(path, &status) == 0;
+  return os.lstat(path, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
 // The choice's file system view drops every file in memory when the choice ends, however it
