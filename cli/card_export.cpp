@@ -93,8 +93,10 @@ std::string keepassUuid(std::string_view seed) {
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < bytes.size(); i += 3) {
-    const unsigned group = (bytes[i] << 16) | ((i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8) |
-                           (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+    const auto at = [&](size_t index) -> unsigned {
+      return index < bytes.size() ? static_cast<unsigned>(bytes[index]) : 0U;
+    };
+    const unsigned group = (at(i) << 16U) | (at(i + 1) << 8U) | at(i + 2);
     out += kBase64[(group >> 18) & 63];
     out += kBase64[(group >> 12) & 63];
     out += i + 1 < bytes.size() ? kBase64[(group >> 6) & 63] : '=';

@@ -126,7 +126,7 @@ int importCards(const Command& command) {
   });
   command.cards.sealBack();
   size_t already = 0;
-  for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1 : 0;
+  for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1U : 0U;
   std::string summary = plural(imported.cards.size(), "card", "cards") + " added";
   if (already > 0) {
     summary += ", " + plural(already, "of them under a name", "of them under names") +

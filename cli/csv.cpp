@@ -21,7 +21,7 @@ std::vector<CsvRecord> readCsv(std::string_view text) {
   size_t at = 0;
   const auto atLineEnd = [&] { return text[at] == '\n' || text.substr(at, 2) == "\r\n"; };
   const auto passLineEnd = [&] {
-    at += text[at] == '\r' ? 2 : 1;
+    at += text[at] == '\r' ? 2U : 1U;
     ++line;
   };
   while (at < text.size()) {

@@ -100,7 +100,8 @@ TEST(SealedBytes, EveryChangedByteIsRefused) {
   const SealKey key = newSealKey(kPassphrase, kQuick);
   const std::string sealed = sealBytes(key, pattern(300));
   for (size_t at = 0; at < sealed.size(); ++at) {
-    for (const unsigned char flip : {0x01, 0x80}) {
+    for (const unsigned char flip :
+         {static_cast<unsigned char>(0x01), static_cast<unsigned char>(0x80)}) {
       std::string changed = sealed;
       changed[at] = static_cast<char>(changed[at] ^ flip);
       SCOPED_TRACE(at);

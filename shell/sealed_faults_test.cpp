@@ -63,7 +63,8 @@ struct Outcome {
 };
 
 bool messageAtCursor(const ScreenModel& screen) {
-  const std::string row = rowText(screen, screen.row()).substr(0, screen.column() - 1);
+  const std::string row =
+      rowText(screen, screen.row()).substr(0, static_cast<size_t>(screen.column() - 1));
   for (const std::string_view end : {"PRESS ENTER.", "NEW FILE NAME? ", "TO GO BACK."}) {
     if (row.size() >= end.size() && row.compare(row.size() - end.size(), end.size(), end) == 0) {
       return true;

@@ -188,7 +188,8 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
 TEST(KeyDecoder, SingleByteLocalesReadTheirHighBytesThroughTheirTable) {
   InputCharset latin1;
   latin1.utf8 = false;
-  for (int b = 0xA0; b < 0x100; ++b) latin1.highBytes[b - 128] = static_cast<char32_t>(b);
+  for (int b = 0xA0; b < 0x100; ++b)
+    latin1.highBytes[static_cast<size_t>(b - 128)] = static_cast<char32_t>(b);
   EXPECT_EQ(decode("\xe9", latin1), Keys{"c:#130"});  // é
   EXPECT_EQ(decode("\xa4", latin1), Keys{"bell"});    // the currency sign
   EXPECT_EQ(decode("\x85x", latin1), Keys{"c:x"});    // no character: dropped

@@ -50,12 +50,14 @@ void onCrash(int signal) {
   raise(signal);
 }
 
-void install(int signal, void (*handler)(int), int flags, std::initializer_list<int> blocked = {}) {
+// The flags are those of sa_flags, whose constants are unsigned (SA_RESETHAND is bit 31).
+void install(int signal, void (*handler)(int), unsigned flags,
+             std::initializer_list<int> blocked = {}) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   for (const int other : blocked) sigaddset(&action.sa_mask, other);
-  action.sa_flags = flags;
+  action.sa_flags = static_cast<int>(flags);
   sigaction(signal, &action, nullptr);
 }
 
@@ -76,7 +78,7 @@ void installSignalHandlers() {
   }
   // Printers are fed through pipes: a printer command that dies must give a write error, not
   // end the program.
-  install(SIGPIPE, SIG_IGN, 0);
+  install(SIGPIPE, SIG_IGN, 0U);
 }
 
 void rememberTerminalModes(int fd, const struct termios& modes) {

@@ -189,9 +189,9 @@ TEST_P(OtherUsersE2e, TheNewFileIsTheUsersAlone0600WhileItIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedDirectories, OtherUsersE2e, ::testing::Values(01777, 0777),
-                         [](const ::testing::TestParamInfo<mode_t>& info) {
-                           return info.param == 01777 ? std::string("Sticky1777")
-                                                      : std::string("Open0777");
+                         [](const ::testing::TestParamInfo<mode_t>& param) {
+                           return param.param == 01777 ? std::string("Sticky1777")
+                                                       : std::string("Open0777");
                          });
 
 }  // namespace
