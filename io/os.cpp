@@ -249,8 +249,8 @@ int Os::modemLines(int fd, int* lines) {
   return ::ioctl(fd, TIOCMGET, lines);
 }
 
-int Os::setModemLines(int fd, int lines, bool raise) {
-  return ::ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
+int Os::setModemLines(int fd, int lines, LineLevel level) {
+  return ::ioctl(fd, level == LineLevel::kRaised ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
 }  // namespace talveron

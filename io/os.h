@@ -16,6 +16,9 @@
 
 namespace talveron {
 
+// Raising or lowering modem-control lines (DTR, RTS).
+enum class LineLevel { kRaised, kLowered };
+
 class Os {
  public:
   virtual ~Os() = default;
@@ -118,9 +121,9 @@ class Os {
 
   // Serial lines. A device without modem-status lines (a pseudo-terminal) fails the two
   // modem-line calls with ENOTTY or EINVAL.
-  virtual int configureSerial(int fd, int bitsPerSecond);    // raw, 8 data bits, no parity, 1 stop
-  virtual int modemLines(int fd, int* lines);                // TIOCMGET
-  virtual int setModemLines(int fd, int lines, bool raise);  // TIOCMBIS or TIOCMBIC
+  virtual int configureSerial(int fd, int bitsPerSecond);  // raw, 8 data bits, no parity, 1 stop
+  virtual int modemLines(int fd, int* lines);              // TIOCMGET
+  virtual int setModemLines(int fd, int lines, LineLevel level);  // TIOCMBIS or TIOCMBIC
   // A terminal device's modes (tcgetattr; ENOTTY on anything else), and setting them once the
   // output already written has gone out (tcsetattr with TCSADRAIN).
   virtual int terminalModes(int fd, struct termios* modes);

@@ -38,7 +38,7 @@ std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Clock& clock, Recovery&
     if (fd < 0) failModem("open", device);
     std::unique_ptr<ModemChannel> modem(new ModemChannel(os, clock, recovery, device, fd));
     if (os.configureSerial(fd, bitsPerSecond) < 0) failModem("set up", device);
-    os.setModemLines(fd, TIOCM_DTR | TIOCM_RTS, true);
+    os.setModemLines(fd, TIOCM_DTR | TIOCM_RTS, LineLevel::kRaised);
     if (!modem->waitForLines(TIOCM_DSR, kDsrWaitMs)) timeOut("open", device);
     return modem;
   });
@@ -84,7 +84,7 @@ void ModemChannel::send(std::string_view characters) {
 void ModemChannel::close() {
   if (fd_ < 0) return;
   // Lowering DTR is what releases the modem and ends the call.
-  os_.setModemLines(fd_, TIOCM_DTR | TIOCM_RTS, false);
+  os_.setModemLines(fd_, TIOCM_DTR | TIOCM_RTS, LineLevel::kLowered);
   os_.close(fd_);
   fd_ = -1;
 }

@@ -54,8 +54,8 @@ class SealedOs : public Os {
     return real_.configureSerial(fd, bitsPerSecond);
   }
   int modemLines(int fd, int* lines) override { return real_.modemLines(fd, lines); }
-  int setModemLines(int fd, int lines, bool raise) override {
-    return real_.setModemLines(fd, lines, raise);
+  int setModemLines(int fd, int lines, LineLevel level) override {
+    return real_.setModemLines(fd, lines, level);
   }
   int setEcho(int fd, bool echo) override { return real_.setEcho(fd, echo); }
 

@@ -33,11 +33,13 @@ void refuseExisting(Os& os, const std::string& path, std::string_view why) {
   if (exists(os, path)) throw CommandFailed{path + " already exists; " + std::string(why)};
 }
 
-SecretBytes askPassphrase(PassphrasePrompt& prompt, bool twice) {
+// Sealing asks twice, so a mistyped passphrase cannot lock the cards away; opening asks once.
+enum class Asked { kOnce, kTwice };
+SecretBytes askPassphrase(PassphrasePrompt& prompt, Asked asked) {
   try {
     SecretBytes passphrase = prompt.ask("Passphrase: ");
     if (passphrase.empty()) throw CommandFailed{"an empty passphrase seals nothing"};
-    if (twice) {
+    if (asked == Asked::kTwice) {
       const SecretBytes again = prompt.ask("Passphrase again: ");
       if (again.view() != passphrase.view()) throw CommandFailed{"the passphrases differ"};
     }
@@ -68,7 +70,7 @@ void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prom
   refuseExisting(choice.os(), files.sealed, "unseal it first");
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, files.plain, Locking::kForWriting)->close();
-  const SecretBytes passphrase = askPassphrase(prompt, true);
+  const SecretBytes passphrase = askPassphrase(prompt, Asked::kTwice);
   const SealKey key = newSealKey(passphrase.view(), command.workFactor);
   std::string digest;
   rewriteFile(choice, files.sealed, [&](Rewrite& rewrite) {
@@ -98,7 +100,7 @@ void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& pr
   std::unique_ptr<InputFile> file = InputFile::open(choice, files.sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
   file->close();
-  const SecretBytes passphrase = askPassphrase(prompt, false);
+  const SecretBytes passphrase = askPassphrase(prompt, Asked::kOnce);
   const SealKey key = unlockHeader(header, passphrase.view());
   rewriteFile(choice, files.plain, [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, files.sealed);
