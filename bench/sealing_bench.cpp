@@ -118,17 +118,19 @@ class ScratchDirectory {
   std::string path_;
 };
 
-// One round is a seal and then an unseal of the file, timed apart.
+// One round is a seal and then an unseal of the file, timed apart. Work factor 1 (range(0) is
+// the log2 of scrypt's N) shows what the commands cost besides the key derivation.
 void sealRound(benchmark::State& state, bool timeSeal) {
   const ScratchDirectory directory;
   Os os;
   FixedPrompt prompt;
+  const int workFactor = static_cast<int>(state.range(0));
   for (auto _ : state) {
     if (!timeSeal) state.PauseTiming();
-    runSealCommand({true, directory.path(), kDefaultWorkFactor}, os, prompt);
+    runSealCommand({true, directory.path(), workFactor}, os, prompt);
     if (!timeSeal) state.ResumeTiming();
     if (timeSeal) state.PauseTiming();
-    runSealCommand({false, directory.path(), kDefaultWorkFactor}, os, prompt);
+    runSealCommand({false, directory.path(), workFactor}, os, prompt);
     if (timeSeal) state.ResumeTiming();
   }
 }
@@ -136,11 +138,11 @@ void sealRound(benchmark::State& state, bool timeSeal) {
 void BM_SealCommand(benchmark::State& state) {
   sealRound(state, true);
 }
-BENCHMARK(BM_SealCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SealCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(18);
 
 void BM_UnsealCommand(benchmark::State& state) {
   sealRound(state, false);
 }
-BENCHMARK(BM_UnsealCommand)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnsealCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->Arg(1)->Arg(18);
 
 }  // namespace
