@@ -57,25 +57,52 @@ timed() {
 }
 
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
 
-seal_t="" open_t="" seal_a="" open_a=""
+baseline=${BASELINE:-}
+# Seals MDX.DAT of the cards directory with the program named and opens it again; appends both
+# times to the variables named.
+talveron_round() {
+  program=$1
+  seal_times=$2
+  open_times=$3
+  seal=$(timed "$program seal $work/cards/" "^Passphrase:" "Passphrase again:")
+  open=$(timed "$program unseal $work/cards/" "^Passphrase:")
+  eval "$seal_times=\"\$$seal_times $seal\"; $open_times=\"\$$open_times $open\""
+  last_seal=$seal last_open=$open
+}
+
+seal_t="" open_t="" seal_b="" open_b="" seal_a="" open_a="" seal_f="" open_f=""
+seal_r="" open_r="" seal_rf="" open_rf=""
 round=1
 while [ "$round" -le "$rounds" ]; do
-  seal_t="$seal_t $(timed "$binary seal $work/cards/" "^Passphrase:" "Passphrase again:")"
-  open_t="$open_t $(timed "$binary unseal $work/cards/" "^Passphrase:")"
+  talveron_round "$binary" seal_t open_t
+  st=$last_seal ot=$last_open
+  [ -z "$baseline" ] || talveron_round "$baseline" seal_b open_b
   rm -f "$work/age.age"
-  seal_a="$seal_a $(timed "age -p -o $work/age.age $work/plain" "Enter passphrase" "Confirm passphrase")"
+  sa=$(timed "age -p -o $work/age.age $work/plain" "Enter passphrase" "Confirm passphrase")
   rm -f "$work/age.out"
-  open_a="$open_a $(timed "age -d -o $work/age.out $work/age.age" "Enter passphrase")"
+  oa=$(timed "age -d -o $work/age.out $work/age.age" "Enter passphrase")
+  rm -f "$work/age.age"
+  sf=$(timed "age -p -o $work/age.age $work/plain && sync $work/age.age" "Enter passphrase" "Confirm passphrase")
+  rm -f "$work/age.out"
+  of=$(timed "age -d -o $work/age.out $work/age.age && sync $work/age.out" "Enter passphrase")
+  seal_a="$seal_a $sa" open_a="$open_a $oa" seal_f="$seal_f $sf" open_f="$open_f $of"
+  seal_r="$seal_r $(ratio "$st" "$sa")" open_r="$open_r $(ratio "$ot" "$oa")"
+  seal_rf="$seal_rf $(ratio "$st" "$sf")" open_rf="$open_rf $(ratio "$ot" "$of")"
   round=$((round + 1))
 done
 
 cmp -s "$work/plain" "$work/cards/MDX.DAT" || { echo "talveron unseal gave other bytes" >&2; exit 1; }
 cmp -s "$work/plain" "$work/age.out" || { echo "age -d gave other bytes" >&2; exit 1; }
 
-st=$(echo "$seal_t" | median) ot=$(echo "$open_t" | median)
-sa=$(echo "$seal_a" | median) oa=$(echo "$open_a" | median)
-echo "64 MiB card file, work factor 18, median of $rounds rounds"
-printf '%-10s %12s %12s %8s\n' "" "TALVERON ms" "age ms" "ratio"
-printf '%-10s %12s %12s %8s\n' "seal" "$st" "$sa" "$(awk "BEGIN { printf \"%.2f\", $st / $sa }")"
-printf '%-10s %12s %12s %8s\n' "open" "$ot" "$oa" "$(awk "BEGIN { printf \"%.2f\", $ot / $oa }")"
+echo "64 MiB card file, work factor 18, median of $rounds rounds, in $(df -P "$work" | awk 'NR == 2 { print $1 }')"
+printf '%-6s %9s %9s %9s %9s %13s\n' "" "TALVERON" "age" "ratio" "age+sync" "ratio to that"
+printf '%-6s %9s %9s %9s %9s %13s\n' "seal" "$(echo "$seal_t" | median)" "$(echo "$seal_a" | median)" \
+  "$(echo "$seal_r" | median)" "$(echo "$seal_f" | median)" "$(echo "$seal_rf" | median)"
+printf '%-6s %9s %9s %9s %9s %13s\n' "open" "$(echo "$open_t" | median)" "$(echo "$open_a" | median)" \
+  "$(echo "$open_r" | median)" "$(echo "$open_f" | median)" "$(echo "$open_rf" | median)"
+if [ -n "$baseline" ]; then
+  echo "baseline $baseline: seal $(echo "$seal_b" | median) ms, open $(echo "$open_b" | median) ms"
+fi
+echo "(times in ms; ratios are medians of each round's TALVERON / age)"

@@ -105,13 +105,23 @@ void Rewrite::write(std::string_view bytes) {
   if (buffer_.size() >= kWriteBlock) flush();
 }
 
-void Rewrite::flush() {
-  for (size_t written = 0; written < buffer_.size();) {
-    const ssize_t n = os_.pwrite(fd_, buffer_.data() + written, buffer_.size() - written, offset_);
+void Rewrite::writeAt(off_t offset, std::string_view bytes) {
+  flush();
+  pwriteAll(bytes, offset);
+}
+
+void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
+  for (size_t written = 0; written < bytes.size();) {
+    const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                 offset + static_cast<off_t>(written));
     if (n < 0) failFile("write", temp_, errno);
     written += static_cast<size_t>(n);
-    offset_ += n;
   }
+}
+
+void Rewrite::flush() {
+  pwriteAll(buffer_, offset_);
+  offset_ += static_cast<off_t>(buffer_.size());
   buffer_.clear();
 }
 

@@ -37,6 +37,9 @@ class Rewrite {
   // the user's killed runs and creates this attempt's own temporary file (0600, exclusively).
   void start();
   void write(std::string_view bytes);
+  // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
+  // only once what follows it has been written (room for it was written first).
+  void writeAt(off_t offset, std::string_view bytes);
   // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
   // where the user may set them, and renames it into place.
   void commit();
@@ -51,6 +54,7 @@ class Rewrite {
 
  private:
   void flush();
+  void pwriteAll(std::string_view bytes, off_t offset);
   void dropTemporary() noexcept;
 
   MenuChoice& choice_;

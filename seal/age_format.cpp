@@ -13,6 +13,7 @@ constexpr std::string_view kVersionLine = "age-encryption.org/v1";
 constexpr std::string_view kScryptLabel = "age-encryption.org/v1/scrypt";
 constexpr size_t kWrappedKeySize = kFileKeySize + crypto_aead_chacha20poly1305_ietf_ABYTES;
 constexpr size_t kMacSize = crypto_auth_hmacsha256_BYTES;
+constexpr size_t kSaltSize = 16;
 constexpr size_t kBodyLineColumns = 64;
 // A header longer than this is not one this program wrote or can use.
 constexpr size_t kMaxHeaderSize = 64 * 1024;
@@ -88,6 +89,12 @@ SecretBytes wrapKey(std::string_view passphrase, std::string_view salt, int work
   return key;
 }
 
+// The header through the "---" that the MAC covers.
+std::string headerStart(std::string_view salt, int workFactor, std::string_view body) {
+  return std::string(kVersionLine) + "\n-> scrypt " + encodeBase64(salt) + " " +
+         std::to_string(workFactor) + "\n" + encodeBase64(body) + "\n---";
+}
+
 std::string macOf(const SecretBytes& fileKey, std::string_view covered) {
   const SecretBytes key = deriveKey(fileKey, "", "header");
   std::string mac(kMacSize, '\0');
@@ -131,7 +138,7 @@ void takeScryptStanza(const std::vector<Stanza>& stanzas, SealHeader& header) {
   const Stanza& stanza = stanzas[0];
   if (stanza.arguments.size() != 3) malformed("the passphrase stanza has the wrong arguments");
   const std::optional<std::string> salt = decodeBase64(stanza.arguments[1]);
-  if (!salt || salt->size() != 16) malformed("the salt is not 16 bytes of canonical base64");
+  if (!salt || salt->size() != kSaltSize) malformed("the salt is not 16 bytes of canonical base64");
   header.salt = *salt;
   header.workFactor = workFactorOf(stanza.arguments[2]);
   if (stanza.body.size() != kWrappedKeySize) malformed("the wrapped file key has the wrong size");
@@ -258,22 +265,37 @@ SealKey unlockHeader(const SealHeader& header, std::string_view passphrase) {
   return unlocked;
 }
 
-SealKey newSealKey(std::string_view passphrase, int workFactor) {
+SecretBytes newFileKey() {
   requireSodium();
-  SealKey sealed{SecretBytes(kFileKeySize), ""};
-  randombytes_buf(sealed.fileKey.data(), sealed.fileKey.size());
-  std::string salt(16, '\0');
+  SecretBytes fileKey(kFileKeySize);
+  randombytes_buf(fileKey.data(), fileKey.size());
+  return fileKey;
+}
+
+std::string sealHeader(const SecretBytes& fileKey, std::string_view passphrase, int workFactor) {
+  requireSodium();
+  std::string salt(kSaltSize, '\0');
   randombytes_buf(salt.data(), salt.size());
   const SecretBytes key = wrapKey(passphrase, salt, workFactor);
   const std::array<unsigned char, crypto_aead_chacha20poly1305_ietf_NPUBBYTES> zeroNonce{};
   std::string body(kWrappedKeySize, '\0');
   crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(body.data()), nullptr,
-                                            sealed.fileKey.data(), sealed.fileKey.size(), nullptr,
-                                            0, nullptr, zeroNonce.data(), key.data());
-  std::string text = std::string(kVersionLine) + "\n-> scrypt " + encodeBase64(salt) + " " +
-                     std::to_string(workFactor) + "\n" + encodeBase64(body) + "\n---";
-  text += " " + encodeBase64(macOf(sealed.fileKey, text)) + "\n";
-  sealed.header = std::move(text);
+                                            fileKey.data(), fileKey.size(), nullptr, 0, nullptr,
+                                            zeroNonce.data(), key.data());
+  std::string text = headerStart(salt, workFactor, body);
+  text += " " + encodeBase64(macOf(fileKey, text)) + "\n";
+  return text;
+}
+
+size_t sealHeaderSize(int workFactor) {
+  const std::string start =
+      headerStart(std::string(kSaltSize, '\0'), workFactor, std::string(kWrappedKeySize, '\0'));
+  return start.size() + 1 + encodeBase64(std::string(kMacSize, '\0')).size() + 1;
+}
+
+SealKey newSealKey(std::string_view passphrase, int workFactor) {
+  SealKey sealed{newFileKey(), ""};
+  sealed.header = sealHeader(sealed.fileKey, passphrase, workFactor);
   return sealed;
 }
 

@@ -64,6 +64,13 @@ SealKey unlockHeader(const SealHeader& header, std::string_view passphrase);
 // A new random file key under a new header with a fresh random salt.
 SealKey newSealKey(std::string_view passphrase, int workFactor = kDefaultWorkFactor);
 
+// The two halves of newSealKey, for a caller that seals the payload while the header's key
+// derivation runs: a random file key, and a header wrapping it under a fresh random salt.
+SecretBytes newFileKey();
+std::string sealHeader(const SecretBytes& fileKey, std::string_view passphrase, int workFactor);
+// The length of every header sealHeader makes for the work factor: each field has a fixed size.
+size_t sealHeaderSize(int workFactor);
+
 // HKDF-SHA-256 (extract and expand) with a 32-byte output, from HMAC-SHA-256.
 SecretBytes deriveKey(const SecretBytes& secret, std::string_view salt, std::string_view info);
 

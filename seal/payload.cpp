@@ -40,53 +40,76 @@ PayloadSealer::PayloadSealer(const SecretBytes& fileKey, Sink sink) : sink_(std:
 }
 
 void PayloadSealer::write(std::string_view plain) {
-  while (!plain.empty()) {
-    // A full chunk waits until more bytes come: only then is it known not to be the last.
-    if (pending_.size() == kChunkSize) sealChunk(false);
+  // A full chunk waits until more bytes come: only then is it known not to be the last. Chunks
+  // that lie whole in `plain`, with bytes after them, are sealed where they are.
+  if (!pending_.empty() || plain.size() <= kChunkSize) {
     const size_t take = std::min(plain.size(), kChunkSize - pending_.size());
     pending_.append(plain.data(), take);
     plain.remove_prefix(take);
+    if (plain.empty()) return;
+    sealChunk(pending_.data(), pending_.size(), false);
+    pending_.clear();
   }
+  while (plain.size() > kChunkSize) {
+    sealChunk(reinterpret_cast<const unsigned char*>(plain.data()), kChunkSize, false);
+    plain.remove_prefix(kChunkSize);
+  }
+  pending_.append(plain.data(), plain.size());
 }
 
 void PayloadSealer::finish() {
-  sealChunk(true);
+  sealChunk(pending_.data(), pending_.size(), true);
+  pending_.clear();
 }
 
-void PayloadSealer::sealChunk(bool last) {
+void PayloadSealer::sealChunk(const unsigned char* plain, size_t size, bool last) {
   const ChunkNonce nonce = chunkNonce(counter_++, last);
-  out_.resize(pending_.size() + kTagSize);
+  out_.resize(size + kTagSize);
   crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out_.data()), nullptr,
-                                            pending_.data(), pending_.size(), nullptr, 0, nullptr,
-                                            nonce.data(), key_.data());
-  pending_.clear();
+                                            plain, size, nullptr, 0, nullptr, nonce.data(),
+                                            key_.data());
   sink_(out_);
 }
 
 PayloadOpener::PayloadOpener(const SecretBytes& fileKey, Sink sink)
-    : sink_(std::move(sink)), fileKey_(fileKey), plain_(kChunkSize) {}
+    : sink_(std::move(sink)), fileKey_(fileKey), plain_(kChunkSize) {
+  pending_.reserve(kSealedChunkSize);
+}
 
 void PayloadOpener::feed(std::string_view sealed) {
-  pending_.append(sealed);
   if (!keyed_) {
+    const size_t take = std::min(sealed.size(), kPayloadNonceSize - pending_.size());
+    pending_.append(sealed.substr(0, take));
+    sealed.remove_prefix(take);
     if (pending_.size() < kPayloadNonceSize) return;
-    key_ = deriveKey(fileKey_, std::string_view(pending_).substr(0, kPayloadNonceSize), "payload");
-    pending_.erase(0, kPayloadNonceSize);
+    key_ = deriveKey(fileKey_, pending_, "payload");
+    pending_.clear();
     keyed_ = true;
   }
-  // A full chunk with more bytes after it is not the last one.
-  size_t start = 0;
-  while (pending_.size() - start > kSealedChunkSize) {
-    const std::string_view chunk = std::string_view(pending_).substr(start, kSealedChunkSize);
-    if (!openChunk(chunk, false)) {
-      if (openChunk(chunk, true, false)) {
-        refuse(SealFailure::kTrailingData, "the sealed file has data after its end");
-      }
-      refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
-    }
-    start += kSealedChunkSize;
+  // A full chunk is opened once a byte after it has come: only then is it known not to be the
+  // last one. A chunk split between two feeds is put together in pending_; every other chunk is
+  // opened where the caller holds it.
+  if (!pending_.empty()) {
+    const size_t take = std::min(sealed.size(), kSealedChunkSize - pending_.size());
+    pending_.append(sealed.substr(0, take));
+    sealed.remove_prefix(take);
+    if (sealed.empty()) return;
+    openMiddleChunk(pending_);
+    pending_.clear();
   }
-  pending_.erase(0, start);
+  while (sealed.size() > kSealedChunkSize) {
+    openMiddleChunk(sealed.substr(0, kSealedChunkSize));
+    sealed.remove_prefix(kSealedChunkSize);
+  }
+  pending_.append(sealed);
+}
+
+void PayloadOpener::openMiddleChunk(std::string_view chunk) {
+  if (openChunk(chunk, false)) return;
+  if (openChunk(chunk, true, false)) {
+    refuse(SealFailure::kTrailingData, "the sealed file has data after its end");
+  }
+  refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
 }
 
 void PayloadOpener::finish() {

@@ -25,7 +25,7 @@ class PayloadSealer {
   void finish();
 
  private:
-  void sealChunk(bool last);
+  void sealChunk(const unsigned char* plain, size_t size, bool last);
 
   Sink sink_;
   SecretBytes key_;
@@ -48,12 +48,14 @@ class PayloadOpener {
   // Whether the chunk authenticates as the next one; its plain bytes reach the sink only when
   // `deliver` is set.
   bool openChunk(std::string_view sealed, bool last, bool deliver = true);
+  // Opens a full chunk that more bytes follow; throws SealError when it does not authenticate.
+  void openMiddleChunk(std::string_view chunk);
 
   Sink sink_;
   const SecretBytes& fileKey_;
   SecretBytes key_;
   bool keyed_ = false;
-  std::string pending_;  // sealed bytes not yet opened
+  std::string pending_;  // the nonce, or a chunk, not yet complete
   SecretBytes plain_;
   uint64_t counter_ = 0;
 };

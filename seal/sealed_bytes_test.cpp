@@ -53,7 +53,8 @@ TEST(SealedBytes, TheOpenerTakesTheFileInAnyPieces) {
   const SealKey key = newSealKey(kPassphrase, kQuick);
   const std::string plain = pattern(2 * kChunkSize + 100);
   const std::string payload = sealBytes(key, plain).substr(key.header.size());
-  for (const size_t piece : {size_t{1}, size_t{15}, size_t{4096}, kSealedChunk, kSealedChunk + 1}) {
+  for (const size_t piece : {size_t{1}, size_t{15}, size_t{4096}, kSealedChunk, kSealedChunk + 1,
+                             2 * kSealedChunk - 3, 3 * kSealedChunk + 7}) {
     SCOPED_TRACE(piece);
     std::string opened;
     PayloadOpener opener(key.fileKey, [&opened](const unsigned char* bytes, size_t size) {
@@ -62,6 +63,35 @@ TEST(SealedBytes, TheOpenerTakesTheFileInAnyPieces) {
     for (size_t at = 0; at < payload.size(); at += piece) opener.feed(payload.substr(at, piece));
     opener.finish();
     EXPECT_EQ(opened, plain);
+  }
+}
+
+TEST(SealedBytes, TheSealerTakesThePlainBytesInAnyPieces) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  for (const size_t size : {kChunkSize, 3 * kChunkSize + 5}) {
+    const std::string plain = pattern(size);
+    for (const size_t piece :
+         {size_t{1}, size_t{4095}, kChunkSize, kChunkSize + 1, 2 * kChunkSize + 7}) {
+      SCOPED_TRACE(testing::Message() << size << " in pieces of " << piece);
+      std::string sealed = key.header;
+      PayloadSealer sealer(key.fileKey, [&sealed](std::string_view bytes) { sealed += bytes; });
+      for (size_t at = 0; at < size; at += piece)
+        sealer.write(std::string_view(plain).substr(at, piece));
+      sealer.finish();
+      EXPECT_EQ(sealed.size(), sealBytes(key, plain).size());
+      EXPECT_EQ(openBytes(sealed, kPassphrase).view(), plain);
+    }
+  }
+}
+
+TEST(SealedBytes, TheHeaderSizeIsKnownBeforeItIsMade) {
+  // One and two digits of work factor.
+  for (const int workFactor : {1, 9, 10, 12}) {
+    SCOPED_TRACE(workFactor);
+    const SecretBytes fileKey = newFileKey();
+    const std::string header = sealHeader(fileKey, kPassphrase, workFactor);
+    EXPECT_EQ(header.size(), sealHeaderSize(workFactor));
+    EXPECT_EQ(unlockHeader(*parseHeader(header), kPassphrase).fileKey.view(), fileKey.view());
   }
 }
 

@@ -1,5 +1,6 @@
 #include "seal/sealed_file.h"
 
+#include <signal.h>
 #include <sodium.h>
 
 #include <optional>
@@ -8,7 +9,10 @@
 namespace talveron {
 namespace {
 
-constexpr size_t kReadBlock = 256 * 1024;
+// The state lives in a SecretBytes of its exact size, which keeps the alignment it needs.
+crypto_onetimeauth_state* digestState(SecretBytes& state) {
+  return reinterpret_cast<crypto_onetimeauth_state*>(state.data());
+}
 
 }  // namespace
 
@@ -32,30 +36,67 @@ SealedFileReader::SealedFileReader(InputFile& file) : file_(file) {
 void SealedFileReader::readPayload(const SealKey& key, const PayloadOpener::Sink& sink) {
   PayloadOpener opener(key.fileKey, sink);
   opener.feed(start_);
-  std::vector<char> block(kReadBlock);
-  for (;;) {
-    const size_t got = file_.readBlock(block.data(), block.size());
-    if (got == 0) break;
-    opener.feed(std::string_view(block.data(), got));
+  // The chunks are opened where the file's own buffer holds them, without a copy.
+  for (std::string_view block = file_.buffered(); !block.empty(); block = file_.buffered()) {
+    opener.feed(block);
+    file_.skip(block.size());
   }
   opener.finish();
 }
 
-static_assert(sizeof(crypto_generichash_state) <= 384);
-
-PlainDigest::PlainDigest() {
+HeaderInMaking::HeaderInMaking(const SecretBytes& fileKey, std::string_view passphrase,
+                               int workFactor)
+    : size_(sealHeaderSize(workFactor)) {
   requireSodium();
-  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0, 32);
+  // Signals stay with the main thread, which alone acts on them; the new thread starts with
+  // every signal blocked.
+  sigset_t all;
+  sigset_t before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  try {
+    making_ = std::async(std::launch::async, [&fileKey, passphrase, workFactor] {
+      return sealHeader(fileKey, passphrase, workFactor);
+    });
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+HeaderInMaking::~HeaderInMaking() {
+  if (making_.valid()) making_.wait();
+}
+
+const std::string& HeaderInMaking::text() {
+  if (making_.valid()) text_ = making_.get();
+  return text_;
+}
+
+PlainDigest::PlainDigest()
+    : key_(crypto_onetimeauth_KEYBYTES), state_(sizeof(crypto_onetimeauth_state)) {
+  requireSodium();
+  randombytes_buf(key_.data(), key_.size());
+  crypto_onetimeauth_init(digestState(state_), key_.data());
+}
+
+PlainDigest::PlainDigest(const SecretBytes& key)
+    : key_(key.data(), key.size()), state_(sizeof(crypto_onetimeauth_state)) {
+  crypto_onetimeauth_init(digestState(state_), key_.data());
+}
+
+PlainDigest PlainDigest::sameKeyAs(const PlainDigest& other) {
+  return PlainDigest(other.key_);
 }
 
 void PlainDigest::add(const unsigned char* bytes, size_t size) {
-  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_), bytes, size);
+  crypto_onetimeauth_update(digestState(state_), bytes, size);
 }
 
 std::string PlainDigest::finish() {
-  std::string digest(32, '\0');
-  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_),
-                           reinterpret_cast<unsigned char*>(digest.data()), digest.size());
+  std::string digest(crypto_onetimeauth_BYTES, '\0');
+  crypto_onetimeauth_final(digestState(state_), reinterpret_cast<unsigned char*>(digest.data()));
   return digest;
 }
 

@@ -2,6 +2,7 @@
 // passphrase that fits it), then the payload chunk by chunk.
 #pragma once
 
+#include <future>
 #include <string>
 
 #include "io/input_file.h"
@@ -27,16 +28,46 @@ class SealedFileReader {
   std::string start_;  // bytes read past the header
 };
 
-// A digest of plain bytes, to check that a file read back holds what was written, without
-// keeping either copy.
+// The header of a new seal, made on a thread of its own from the moment the passphrase is known:
+// its key derivation takes most of a second, and sealing the payload under the file key does not
+// wait for it. The passphrase and the file key must outlive this object.
+class HeaderInMaking {
+ public:
+  HeaderInMaking(const SecretBytes& fileKey, std::string_view passphrase, int workFactor);
+  HeaderInMaking(const HeaderInMaking&) = delete;
+  HeaderInMaking& operator=(const HeaderInMaking&) = delete;
+  // Waits for the thread, whatever became of the work that was done meanwhile.
+  ~HeaderInMaking();
+
+  // Its length, known at once.
+  size_t size() const { return size_; }
+  // The header, once it is made; rethrows what stopped its making.
+  const std::string& text();
+
+ private:
+  size_t size_;
+  std::future<std::string> making_;
+  std::string text_;
+};
+
+// A keyed digest of plain bytes, to check that a file read back holds what was written without
+// keeping either copy: a one-time authenticator (Poly1305) under a random key of its own, which is
+// many times faster than a hash. Two digests under one key agree on the same bytes; without the
+// key no other bytes can be made to agree. The key and the running state stay in locked memory.
 class PlainDigest {
  public:
+  // Under a fresh random key.
   PlainDigest();
+  // Under the key of `other`, for the same bytes read back.
+  static PlainDigest sameKeyAs(const PlainDigest& other);
   void add(const unsigned char* bytes, size_t size);
   std::string finish();
 
  private:
-  alignas(64) unsigned char state_[384];
+  explicit PlainDigest(const SecretBytes& key);
+
+  SecretBytes key_;
+  SecretBytes state_;
 };
 
 }  // namespace talveron

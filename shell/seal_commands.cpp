@@ -12,8 +12,6 @@
 namespace talveron {
 namespace {
 
-constexpr size_t kBlock = 256 * 1024;
-
 struct DataFiles {
   std::string plain;   // MDX.DAT
   std::string sealed;  // MDX.AGE
@@ -52,13 +50,13 @@ SecretBytes askPassphrase(PassphrasePrompt& prompt, Asked asked) {
 // Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
 // was sealed with (the header's bytes are compared, so no second key derivation is needed).
 void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
-                 const std::string& digest) {
+                 const PlainDigest& keyed, const std::string& digest) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
   SealedFileReader reader(*file);
   if (reader.header().text != key.header) {
     throw CommandFailed{path + " does not hold what was sealed"};
   }
-  PlainDigest opened;
+  PlainDigest opened = PlainDigest::sameKeyAs(keyed);
   reader.readPayload(
       key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
   file->close();
@@ -71,26 +69,29 @@ void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prom
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, files.plain, Locking::kForWriting)->close();
   const SecretBytes passphrase = askPassphrase(prompt, Asked::kTwice);
-  const SealKey key = newSealKey(passphrase.view(), command.workFactor);
+  SealKey key{newFileKey(), ""};
+  HeaderInMaking header(key.fileKey, passphrase.view(), command.workFactor);
+  const PlainDigest keyed;
   std::string digest;
   rewriteFile(choice, files.sealed, [&](Rewrite& rewrite) {
-    rewrite.write(key.header);
+    // Room for the header, written over once it is made.
+    rewrite.write(std::string(header.size(), '\0'));
     PayloadSealer sealer(key.fileKey, [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
-    PlainDigest plain;
+    PlainDigest plain = PlainDigest::sameKeyAs(keyed);
     const std::unique_ptr<InputFile> source = InputFile::open(choice, files.plain);
-    SecretBytes block(kBlock);
-    for (;;) {
-      const size_t got = source->readBlock(reinterpret_cast<char*>(block.data()), block.size());
-      if (got == 0) break;
-      plain.add(block.data(), got);
-      sealer.write(std::string_view(reinterpret_cast<const char*>(block.data()), got));
+    for (std::string_view block = source->buffered(); !block.empty(); block = source->buffered()) {
+      plain.add(reinterpret_cast<const unsigned char*>(block.data()), block.size());
+      sealer.write(block);
+      source->skip(block.size());
     }
     source->close();
     sealer.finish();
     digest = plain.finish();
+    rewrite.writeAt(0, header.text());
     return true;
   });
-  checkSealed(choice, files.sealed, key, digest);
+  key.header = header.text();
+  checkSealed(choice, files.sealed, key, keyed, digest);
   deleteFile(choice, files.plain);
 }
 

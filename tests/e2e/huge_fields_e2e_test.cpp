@@ -6,7 +6,14 @@
 namespace talveron::e2e {
 namespace {
 
-class HugeFieldsE2e : public E2eTest {};
+class HugeFieldsE2e : public E2eTest {
+ protected:
+  void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a program under AddressSanitizer reserves more address space than the limit";
+#endif
+  }
+};
 
 // Far below what holding one of the fields below would take.
 const std::string kAddressSpaceLimit = "prlimit --as=" + std::to_string(160 << 20);
