@@ -129,5 +129,17 @@ TEST_F(SealedCompanionsE2e, AWrongPassphraseOrNoTerminalIsOneLineAndStatusOne) {
   EXPECT_EQ(names(), (std::vector<std::string>{"MDX.AGE", "in.csv"}));
 }
 
+// Ctrl+C at the passphrase gives up: the command ends with one line and the terminal gets its
+// echo back.
+TEST_F(SealedCompanionsE2e, CtrlCAtThePassphraseGivesUpAndLeavesTheTerminalAsItWas) {
+  TmuxSession session(dir(), {}, {.redirections = "find Alpha"});
+  ASSERT_TRUE(session.waitForText("Passphrase: ")) << session.picture();
+  session.type("kiwi");
+  session.press("C-c");
+  EXPECT_EQ(session.waitForExit(), 1) << session.picture();
+  EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
+  EXPECT_EQ(readFile("MDX.AGE"), sealed_);
+}
+
 }  // namespace
 }  // namespace talveron::e2e
