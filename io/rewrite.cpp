@@ -101,8 +101,19 @@ void Rewrite::start() {
 }
 
 void Rewrite::write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= kWriteBlock) flush();
+  if (buffer_.size() + bytes.size() < kWriteBlock) {
+    buffer_.append(bytes);
+    return;
+  }
+  // A large run (the card lines a deletion keeps as they stand) goes out from where it is, not
+  // through a copy in the buffer.
+  flush();
+  if (bytes.size() < kWriteBlock) {
+    buffer_.append(bytes);
+    return;
+  }
+  pwriteAll(bytes, offset_);
+  offset_ += static_cast<off_t>(bytes.size());
 }
 
 void Rewrite::writeAt(off_t offset, std::string_view bytes) {
