@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "io/channel.h"
+#include "io/locked_block.h"
 #include "io/menu_choice.h"
 
 namespace talveron {
@@ -79,7 +80,7 @@ class InputFile : public Channel {
   std::string path_;
   int fd_;
   bool ownsFd_;
-  std::vector<char> buffer_;
+  LockedBlock buffer_;  // the bytes read ahead: card numbers, locked and wiped
   size_t next_ = 0;
   size_t end_ = 0;
   off_t bufferStart_ = 0;  // the file position of the buffer's first byte

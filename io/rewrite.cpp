@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -61,7 +62,7 @@ void removeLeftovers(Os& os, const std::string& target) {
 }  // namespace
 
 Rewrite::Rewrite(MenuChoice& choice, std::string file)
-    : choice_(choice), os_(choice.os()), file_(std::move(file)) {}
+    : choice_(choice), os_(choice.os()), file_(std::move(file)), buffer_(kWriteBlock) {}
 
 Rewrite::~Rewrite() {
   dropTemporary();
@@ -96,20 +97,25 @@ void Rewrite::start() {
     break;
   }
   offset_ = 0;
-  buffer_.clear();
+  buffered_ = 0;
   committed_ = false;
 }
 
+void Rewrite::keep(std::string_view bytes) {
+  std::memcpy(buffer_.data() + buffered_, bytes.data(), bytes.size());
+  buffered_ += bytes.size();
+}
+
 void Rewrite::write(std::string_view bytes) {
-  if (buffer_.size() + bytes.size() < kWriteBlock) {
-    buffer_.append(bytes);
+  if (buffered_ + bytes.size() < kWriteBlock) {
+    keep(bytes);
     return;
   }
   // A large run (the card lines a deletion keeps as they stand) goes out from where it is, not
   // through a copy in the buffer.
   flush();
   if (bytes.size() < kWriteBlock) {
-    buffer_.append(bytes);
+    keep(bytes);
     return;
   }
   pwriteAll(bytes, offset_);
@@ -131,9 +137,9 @@ void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
 }
 
 void Rewrite::flush() {
-  pwriteAll(buffer_, offset_);
-  offset_ += static_cast<off_t>(buffer_.size());
-  buffer_.clear();
+  pwriteAll(std::string_view(buffer_.data(), buffered_), offset_);
+  offset_ += static_cast<off_t>(buffered_);
+  buffered_ = 0;
 }
 
 void Rewrite::commit() {
@@ -162,7 +168,7 @@ void Rewrite::commit() {
 void Rewrite::abandon() {
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
-  buffer_.clear();
+  buffered_ = 0;
   if (temp_.empty()) return;
   if (os_.unlink(temp_) < 0 && errno != ENOENT) failFile("delete", temp_, errno);
   temp_.clear();

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "io/device_error.h"
+#include "io/locked_block.h"
 #include "io/menu_choice.h"
 
 namespace talveron {
@@ -54,6 +55,8 @@ class Rewrite {
 
  private:
   void flush();
+  // Copies bytes that fit into the buffer after what it holds.
+  void keep(std::string_view bytes);
   void pwriteAll(std::string_view bytes, off_t offset);
   void dropTemporary() noexcept;
 
@@ -66,7 +69,8 @@ class Rewrite {
   std::string temp_;
   int fd_ = -1;
   off_t offset_ = 0;
-  std::string buffer_;
+  LockedBlock buffer_;  // what is written before it goes out: card numbers, locked and wiped
+  size_t buffered_ = 0;
   unsigned attempts_ = 0;
   bool committed_ = false;
 };
