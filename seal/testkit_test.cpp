@@ -1,4 +1,4 @@
-// The scrypt cases of the age test kit published with the C2SP age specification (each file's
+// The scrypt cases of the published age test kit (each file's
 // "expect:" line, its passphrase and its header, copied as they are). The kit's files end in a
 // binary payload; the one success case's payload is rebuilt here exactly as the kit builds it
 // (its fixed randomness and file key), the other cases must fail before their payload matters.
