@@ -11,6 +11,7 @@
 #include "printing/report_channel.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/terminal_reading.h"
 
 namespace talveron {
 namespace {
@@ -52,15 +53,8 @@ TEST(PrinterChannel, TerminalDeviceGetsTheBytesUnchangedAndItsModesBack) {
   Harness h;
   printSample(h, name);
   std::string received;
-  struct pollfd ready {
-    master, POLLIN, 0
-  };
-  char buffer[256];
-  while (received.size() < kSample.size() && poll(&ready, 1, 5000) > 0) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-  }
+  testing::readTerminalUntil(master, received,
+                             [](const std::string& seen) { return seen.size() >= kSample.size(); });
   EXPECT_EQ(received, kSample);
   struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);

@@ -16,6 +16,7 @@
 
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
+#include "tests/support/terminal_reading.h"
 
 namespace talveron {
 namespace {
@@ -37,19 +38,9 @@ void writeFile(const std::string& path, std::string_view bytes) {
 
 // Waits until age has printed `prompt` on its terminal (it has then switched echo off).
 bool awaitPrompt(int master, std::string& seen, std::string_view prompt) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (seen.find(prompt) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[256];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(got));
-  }
-  return true;
+  return testing::readTerminalUntil(master, seen, [&](const std::string& text) {
+    return text.find(prompt) != std::string::npos;
+  });
 }
 
 // Runs age with `arguments` on a terminal of its own, typing the passphrase at each of the

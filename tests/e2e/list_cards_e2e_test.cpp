@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/terminal_reading.h"
 
 namespace talveron::e2e {
 namespace {
@@ -119,15 +120,8 @@ TEST_F(ListCardsE2e, APrinterOnATerminalDeviceGetsTheBytesUnchanged) {
   reachMenu(session);
   printOn(session, "3");
   std::string received;
-  struct pollfd ready {
-    master, POLLIN, 0
-  };
-  char buffer[512];
-  while (received.size() < kReport.size() && poll(&ready, 1, 5000) > 0) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-  }
+  talveron::testing::readTerminalUntil(
+      master, received, [](const std::string& seen) { return seen.size() >= kReport.size(); });
   EXPECT_EQ(received, kReport);
   struct termios after {};
   ASSERT_EQ(tcgetattr(slave, &after), 0);

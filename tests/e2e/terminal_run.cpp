@@ -11,24 +11,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/terminal_reading.h"
+
 namespace talveron::e2e {
 namespace {
 
 // Reads the terminal until `prompt` has appeared in `seen`; false at its end or after a minute.
 bool awaitText(int master, std::string& seen, size_t from, const std::string& prompt) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (seen.find(prompt, from) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd ready{master, POLLIN, 0};
-    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
-    char buffer[256];
-    const ssize_t got = read(master, buffer, sizeof buffer);
-    if (got <= 0) return false;
-    seen.append(buffer, static_cast<size_t>(got));
-  }
-  return true;
+  return talveron::testing::readTerminalUntil(master, seen, [&](const std::string& text) {
+    return text.find(prompt, from) != std::string::npos;
+  });
 }
 
 std::string contents(const std::filesystem::path& path) {
