@@ -178,6 +178,15 @@ class DataSafetyE2e : public E2eTest {
     reachMenu(*second_);
   }
   TmuxSession& first() { return *first_; }
+  // The cards encoded as the only file, and the first program decoding them, at its closing
+  // question (still holding the lock).
+  void decodeInTheFirst(const std::string& cards) {
+    writeFile("MDX.ENC", encodedBy(cards, 's'));
+    openBoth();
+    startCoding(first(), "2", "secret");
+    ASSERT_TRUE(first().waitForText("File has been DECODED. Delete Encoded file Y/N:", 12))
+        << first().picture();
+  }
   TmuxSession& second() { return *second_; }
 
   // The first program deleting at its question, the second adding Gamma and finding the lock.
@@ -259,11 +268,7 @@ TEST_F(DataSafetyE2e, EscapeAtTheLockMessageGoesBackAndWritesNothing) {
 // lands after the decoded cards instead of being replaced by them.
 TEST_F(DataSafetyE2e, AnAddWaitsForADecodeIntoAMissingDataFile) {
   const std::string cards = kAlpha.line() + kBeta.line();
-  writeFile("MDX.ENC", encodedBy(cards, 's'));
-  openBoth();
-  startCoding(first(), "2", "secret");
-  ASSERT_TRUE(first().waitForText("File has been DECODED. Delete Encoded file Y/N:", 12))
-      << first().picture();
+  decodeInTheFirst(cards);
   addCards(second(), {kGamma});
   awaitLockMessage(second());
   EXPECT_EQ(readFile("MDX.DAT"), cards);
@@ -280,11 +285,7 @@ TEST_F(DataSafetyE2e, AnAddWaitsForADecodeIntoAMissingDataFile) {
 // gone instead of writing over what the first decoded.
 TEST_F(DataSafetyE2e, TwoDecodesAtOnceTakeTurns) {
   const std::string cards = kAlpha.line() + kBeta.line();
-  writeFile("MDX.ENC", encodedBy(cards, 's'));
-  openBoth();
-  startCoding(first(), "2", "secret");
-  ASSERT_TRUE(first().waitForText("File has been DECODED. Delete Encoded file Y/N:", 12))
-      << first().picture();
+  decodeInTheFirst(cards);
   startCoding(second(), "2", "secret");
   awaitLockMessage(second());
 

@@ -58,21 +58,25 @@ class OtherUsersE2e : public E2eTest, public ::testing::WithParamInterface<mode_
     EXPECT_TRUE(session.waitForText(name + " belongs to another user")) << session.picture();
   }
   void expectSecretUntouched() { EXPECT_EQ(readFile("private/secret"), kSecret); }
+  // Menu choice 7 encoding, up to the message that refuses the planted MDX.ENC.
+  static void encodeToTheRefusal(TmuxSession& session) {
+    reachMenu(session);
+    session.type("7");
+    ASSERT_TRUE(session.waitForText("Enter selection:", 19)) << session.picture();
+    enter(session, "1");
+    ASSERT_TRUE(session.waitForText("Enter password:", 12)) << session.picture();
+    enter(session, "k");
+    ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+    session.press("Enter");
+    expectRefused(session, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", "MDX.ENC");
+  }
 };
 
 TEST_P(OtherUsersE2e, EncodingNeverWritesThroughAPlantedLink) {
   writeMine("shared/MDX.DAT", kMine);
   plantLink("shared/MDX.ENC", (dir() / "private/secret").string());
   TmuxSession session(shared(), {}, {.runUnder = kAsUser});
-  reachMenu(session);
-  session.type("7");
-  ASSERT_TRUE(session.waitForText("Enter selection:", 19)) << session.picture();
-  enter(session, "1");
-  ASSERT_TRUE(session.waitForText("Enter password:", 12)) << session.picture();
-  enter(session, "k");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
-  expectRefused(session, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", "MDX.ENC");
+  encodeToTheRefusal(session);
   session.press("Escape");
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
   expectSecretUntouched();
@@ -142,15 +146,7 @@ TEST_P(OtherUsersE2e, AsRootALinkOfAnotherUserIsRefusedToo) {
   writeFile("shared/MDX.DAT", kMine);
   plantLink("shared/MDX.ENC", (dir() / "private/secret").string());
   TmuxSession session(shared());
-  reachMenu(session);
-  session.type("7");
-  ASSERT_TRUE(session.waitForText("Enter selection:", 19)) << session.picture();
-  enter(session, "1");
-  ASSERT_TRUE(session.waitForText("Enter password:", 12)) << session.picture();
-  enter(session, "k");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
-  expectRefused(session, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", "MDX.ENC");
+  encodeToTheRefusal(session);
   expectSecretUntouched();
 }
 
