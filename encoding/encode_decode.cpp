@@ -68,12 +68,7 @@ void drawMenu(Kit& kit) {
 
 // A notice of two lines in a box across the middle of a cleared screen, with the bell.
 void showNotice(Kit& kit, std::string_view first, std::string_view second) {
-  kit.clearScreen();
-  kit.beep();
-  kit.use(Role::kFrame);
-  const FrameText texts[] = {{12, 10, first}, {13, 10, second}};
-  drawFrame(kit, 11, 8, 64, 14, texts);
-  kit.use(Role::kNormal);
+  drawNotice(kit, 8, 64, first, second);
 }
 
 bool isYes(Key key) {

@@ -71,4 +71,13 @@ std::string askTyped(Kit& kit, const QuestionBox& box) {
   return answer;
 }
 
+void drawNotice(Kit& kit, int left, int bars, std::string_view first, std::string_view second) {
+  kit.clearScreen();
+  kit.beep();
+  kit.use(Role::kFrame);
+  const FrameText texts[] = {{12, left + 2, first}, {13, left + 2, second}};
+  drawFrame(kit, 11, left, bars, 14, texts);
+  kit.use(Role::kNormal);
+}
+
 }  // namespace talveron

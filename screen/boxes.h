@@ -55,4 +55,9 @@ void askEnter(Kit& kit, const QuestionBox& box);
 // trailing blanks), in the box's colours; then goes back to the normal colours.
 std::string askTyped(Kit& kit, const QuestionBox& box);
 
+// A notice of two lines in a frame on rows 11 to 14 of a cleared screen, with the bell: the frame
+// from column `left` with `bars` bars, the lines from two columns inside it; then the normal
+// colours.
+void drawNotice(Kit& kit, int left, int bars, std::string_view first, std::string_view second);
+
 }  // namespace talveron

@@ -217,14 +217,8 @@ std::optional<SealKey> SealedCardFile::askPassphrase(const SealHeader& header,
 }
 
 void SealedCardFile::showRefusal(std::string_view first, std::string_view second) {
-  Kit& kit = app_.kit;
-  kit.clearScreen();
-  kit.beep();
-  kit.use(Role::kFrame);
-  const FrameText texts[] = {{12, 5, first}, {13, 5, second}};
-  drawFrame(kit, 11, 3, 74, 14, texts);
-  kit.use(Role::kNormal);
-  kit.waitKey();
+  drawNotice(app_.kit, 3, 74, first, second);
+  app_.kit.waitKey();
 }
 
 }  // namespace talveron
