@@ -123,6 +123,30 @@ TEST_F(SharedDirectory, ARewriteOverAPlantedLinkLeavesItsTargetAlone) {
             3);
 }
 
+// Names a rewrite would take for its temporary file, planted by another user beforehand: a link
+// into the user's private folder and a file of theirs. The rewrite takes a name of its own, leaves
+// both as they were, and clears away only a leftover of the user's own.
+TEST_F(SharedDirectory, PlantedTemporaryNamesAreNeitherUsedNorRemoved) {
+  h.writeFile("MDX.ENC", "OLD");
+  plant("MDX.ENC", kUser);
+  const std::string first = "MDX.ENC.new-" + std::to_string(::getpid()) + "-1";
+  const std::string second = "MDX.ENC.new-" + std::to_string(::getpid()) + "-2";
+  link(h.path("private/secret"), first, kOther);
+  h.writeFile(second, "THEIRS");
+  plant(second, kOther);
+  h.writeFile("MDX.ENC.new-1-1", "MY LEFTOVER");
+  plant("MDX.ENC.new-1-1", kUser);
+  EXPECT_TRUE(rewriteFile(h.app.choice(), h.path("MDX.ENC"), [](Rewrite& rewrite) {
+    rewrite.write("NEW");
+    return true;
+  }));
+  EXPECT_EQ(h.readFile("MDX.ENC"), "NEW");
+  EXPECT_EQ(h.readFile("private/secret"), "PRIVATE\r\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(h.path(first)));
+  EXPECT_EQ(h.readFile(second), "THEIRS");
+  EXPECT_FALSE(std::filesystem::exists(h.path("MDX.ENC.new-1-1")));
+}
+
 TEST_F(SharedDirectory, DeletingThroughAPlantedLinkDeletesNothing) {
   link(h.path("private/secret"), "MDX.DAT", kOther);
   h.terminal.type("\x1b");
