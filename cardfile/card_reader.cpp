@@ -73,7 +73,7 @@ void CardReader::readText(std::string& text) {
     file.get();
     // A quote left open ends with its line, so one damaged line cannot swallow the cards after it.
     file.takeUntil(text, kQuotedEnd, kMaxTextLength);
-    file.skipUntil(kQuotedEnd);
+    skipCut(kQuotedEnd);
     if (nextByte(file) == '"') file.get();
     // Anything but a comma or a line end after the closing quote starts the next field.
     endedByComma_ = endFieldAt(file, afterSpaces(file));
@@ -85,6 +85,7 @@ void CardReader::readText(std::string& text) {
   const int after = afterSpaces(file);
   const bool longer = after >= 0 && !kUnquotedEnd[static_cast<unsigned char>(after)];
   if (longer) {
+    cut_ = true;
     file.skipUntil(kUnquotedEnd);
   } else {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -97,12 +98,20 @@ float CardReader::readNumber() {
   afterSpaces(file);
   scratch_.clear();
   file.takeUntil(scratch_, kNumberEnd, kMaxNumberLength);
-  file.skipUntil(kNumberEnd);
+  skipCut(kNumberEnd);
   endedByComma_ = endFieldAt(file, afterSpaces(file));
   return numericValue(scratch_);
 }
 
+void CardReader::skipCut(const std::array<bool, 256>& stops) {
+  const off_t before = file_->position();
+  file_->skipUntil(stops);
+  if (file_->position() != before) cut_ = true;
+}
+
 void CardReader::readName(CardRecord& card) {
+  cut_ = false;
+  cardStart_ = file_->position();
   readText(card.name);
 }
 
@@ -127,6 +136,8 @@ int CardReader::readCardCounting(CardRecord& card) {
   float* const numbers[] = {&card.creditLine, &card.annualFee};
   card = CardRecord{};
   endedByComma_ = false;
+  cut_ = false;
+  cardStart_ = file_->position();
   for (int field = 0; field < 8; ++field) {
     if (afterSpaces(*file_) < 0) return field + (field > 0 && endedByComma_ ? 1 : 0);
     if (field < 6) {

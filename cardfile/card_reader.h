@@ -6,6 +6,8 @@
 // bounded.
 #pragma once
 
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,15 @@ class CardReader : public Channel {
   // last card that the data leaves unfinished. A comma just before the end counts as opening
   // the next field, which the line end that an append writes first then closes.
   int readCardCounting(CardRecord& card);
+  // Whether the card read last had a field longer than a record keeps (read as its first
+  // characters): written back from its record it would lose the rest, so a card that is kept is
+  // copied as it stands instead (copyLastCard).
+  bool lastCardCut() const { return cut_; }
+  // Hands the bytes of the card read last, as they stand in the file, to `sink` block by block,
+  // read again from the file (a card of any length, in bounded memory).
+  void copyLastCard(const std::function<void(std::string_view)>& sink) {
+    file_->readAgain(cardStart_, file_->position(), sink);
+  }
   // The name alone, then the seven other fields of the same card, or a skip past them that
   // takes the same bytes without keeping the fields.
   void readName(CardRecord& card);
@@ -78,7 +89,12 @@ class CardReader : public Channel {
   std::unique_ptr<InputFile> owned_;
   InputFile* file_;
   std::string scratch_;
+  // Passes over what is left of a field that was read to its limit; notes when that was anything.
+  void skipCut(const std::array<bool, 256>& stops);
+
   bool endedByComma_ = false;  // the last field read was ended by a comma
+  bool cut_ = false;           // a field of the card read last was longer than a record keeps
+  off_t cardStart_ = 0;        // where the card read last starts in the file
   // No line end lies between the reader's position and this one (the fields of one long line are
   // not each looked at for a card line).
   off_t noLineEndBefore_ = 0;

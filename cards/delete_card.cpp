@@ -27,19 +27,38 @@ bool askToDelete(Kit& kit, DeletionPass& pass, const CardRecord& card) {
   return isYes(pass.lastAnswer);
 }
 
+// A card read field by field goes on as its card line, or as it stands when a field was longer
+// than its record holds, ended by a line end.
+template <class Keep>
+void keepCard(CardReader& reader, const CardRecord& card, std::string& written, Keep& keep) {
+  if (!reader.lastCardCut()) {
+    written.clear();
+    appendCardLine(written, card);
+    keep(std::string_view(written));
+    return;
+  }
+  char last = '\n';
+  reader.copyLastCard([&](std::string_view bytes) {
+    keep(bytes);
+    last = bytes.back();
+  });
+  if (last != '\n') keep(std::string_view("\r\n"));
+}
+
 // Whether a pass fills the card table with the first 50 cards it keeps (the pass the user sees)
 // or leaves it as it is (the same pass again, to write the new file once more).
 enum class Table { kFilled, kLeftAlone };
 
-// One pass over the data file: `isDropped(card)` decides about each card of the name;
-// `keep.line(bytes)` receives every other card as its card line (a run of them at a time), and
-// `keep.remainder(bytes)` what follows a Ctrl+Z, block by block. Returns how many cards were
-// kept.
+// One pass over the data file: `isDropped(card)` decides about each card of the name; every
+// other card goes to `keep(bytes)` (a run of them at a time), then what follows a Ctrl+Z, block
+// by block. Returns how many cards were kept.
 //
 // The cards that already stand as their card lines in the bytes read ahead, and are not of the
 // name, are passed on as they stand, a run at a time, unread by the field reader: that is nearly
 // every card of a large file. Only the table's cards, the cards of the name and the bytes that are
-// not card lines are read field by field, and written as the card lines of what was read.
+// not card lines are read field by field, and written as the card lines of what was read; a kept
+// card with a field longer than a record holds is copied as it stands instead, so that nothing of
+// it is lost.
 template <class IsDropped, class Keep>
 long passOverCards(App& app, CardReader& reader, const std::string& name, Table table,
                    IsDropped&& isDropped, Keep&& keep) {
@@ -57,7 +76,7 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, Table 
             ? std::string_view()
             : reader.cardLinesAhead(&name, kCardsBetweenTicks - read % kCardsBetweenTicks, lines);
     if (lines > 0) {
-      keep.line(run);
+      keep(run);
       reader.takeCardLines(run);
       kept += lines;
       read += lines;
@@ -69,9 +88,7 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, Table 
       // A card of the name past the table is shown from the last slot.
       if (named && fillTable && !inTable) app.cards[slot] = card;
       if (!(named && isDropped(app.cards[slot]))) {
-        written.clear();
-        appendCardLine(written, card);
-        keep.line(written);
+        keepCard(reader, card, written, keep);
         ++kept;
       }
       ++read;
@@ -79,23 +96,9 @@ long passOverCards(App& app, CardReader& reader, const std::string& name, Table 
     if (read % kCardsBetweenTicks == 0) app.kit.tick();
   }
   // Bytes after a Ctrl+Z are no cards, but they are the user's: they stay as they were.
-  reader.readRemainder([&](std::string_view bytes) { keep.remainder(bytes); });
+  reader.readRemainder([&](std::string_view bytes) { keep(bytes); });
   return kept;
 }
-
-// Where the kept cards of a pass go: the new file, for as long as it can be written.
-struct KeptCards {
-  DeferredRewrite& rewrite;
-  void line(std::string_view bytes) { rewrite.write(bytes); }
-  void remainder(std::string_view bytes) { rewrite.write(bytes); }
-};
-
-// The rewrite once more from the old file, with the answers the user already gave.
-struct Replay {
-  Rewrite& rewrite;
-  void line(std::string_view bytes) { rewrite.write(bytes); }
-  void remainder(std::string_view bytes) { rewrite.write(bytes); }
-};
 
 }  // namespace
 
@@ -120,7 +123,7 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
         app.kit.use(Role::kNormal);
         return dropped;
       },
-      KeptCards{*pass.rewrite});
+      [&](std::string_view bytes) { pass.rewrite->write(bytes); });
   reader->close();
   app.kit.use(Role::kNormal);
   showEndOfFile(app.kit, 0);
@@ -135,7 +138,7 @@ void finishDeletion(App& app, DeletionPass& pass) {
     passOverCards(
         app, *reader, pass.name, Table::kLeftAlone,
         [&](const CardRecord&) { return answer < pass.dropped.size() && pass.dropped[answer++]; },
-        Replay{rewrite});
+        [&](std::string_view bytes) { rewrite.write(bytes); });
     return true;
   });
   pass.rewrite.reset();

@@ -55,6 +55,10 @@ TEST(DeleteCard, AnswersDecideWhichCardsStayAndWhetherRecordDeletedShows) {
 
 TEST(DeleteCard, EdgesOfTheFile) {
   const std::string a = line("A", "1"), b = line("B", "2");
+  const std::string kLong =
+      "\"B\",\"2\",\"11/91\",\"" + std::string(700, 'l') + "\",\"T\",\"5\",1,2\r\n";
+  const std::string kLongA =
+      "\"A\",\"2\",\"11/91\",\"" + std::string(700, 'l') + "\",\"T\",\"5\",1,2\r\n";
   const struct {
     const char* name;
     std::string before;
@@ -74,6 +78,24 @@ TEST(DeleteCard, EdgesOfTheFile) {
       {"a card with an empty name stays", line("", "0") + a, "A", {"y"}, line("", "0")},
       {"bytes after a Ctrl+Z stay", a + "\x1a junk", "A", {"Y"}, "\x1a junk"},
       {"no last line end", b + "\"A\",\"1\"", "A", {"Y"}, b},
+      // A card with a field longer than a record holds is kept as it stands, never cut short.
+      {"a long quoted field stays whole", kLong + a, "A", {"Y"}, kLong},
+      {"a long unquoted field stays whole",
+       "B," + std::string(400, 'u') + ",x,,,,1,2\r\n" + a,
+       "A",
+       {"Y"},
+       "B," + std::string(400, 'u') + ",x,,,,1,2\r\n"},
+      {"a long card kept by its answer", a + kLongA, "A", {"Y", "N"}, kLongA},
+      {"a long last card gets its line end",
+       a + kLong.substr(0, kLong.size() - 2),
+       "A",
+       {"Y"},
+       kLong},
+      {"a long number stays whole",
+       "\"B\",\"\",\"\",\"\",\"\",\"\"," + std::string(300, '1') + ",0\r\n",
+       "A",
+       {},
+       "\"B\",\"\",\"\",\"\",\"\",\"\"," + std::string(300, '1') + ",0\r\n"},
   };
   for (const auto& c : cases) {
     Harness h;
@@ -97,6 +119,7 @@ TEST(DeleteCard, KeepsEveryCardOfABigFile) {
   }
 }
 
+// A card with a field longer than a record holds is copied as it stands, never cut short.
 TEST(DeleteCard, PastTheTableOnlyCardLinesPassAsTheyStand) {
   // Enough cards that some lines lie across two of the reader's blocks.
   std::string fillers;
@@ -106,9 +129,8 @@ TEST(DeleteCard, PastTheTableOnlyCardLinesPassAsTheyStand) {
                              "A ,1,2,3,4,5,6,7\n\r\n  " + line(longName, "4") + line("Gone", "5") +
                              fillers + "\x1a" + std::string(300000, 'j');
   const std::string after = fillers + line("Gonez", "2") + line("Gon", "3") +
-                            "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n" +
-                            line(std::string(255, 'n'), "4") + line("Gone", "5") + fillers +
-                            "\x1a" + std::string(300000, 'j');
+                            "\"A\",\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n" + line(longName, "4") +
+                            line("Gone", "5") + fillers + "\x1a" + std::string(300000, 'j');
   Harness h;
   h.writeFile("MDX.DAT", before);
   EXPECT_EQ(deleteWith(h, "Gone", {"Y", "N"}), after);

@@ -83,6 +83,28 @@ size_t InputFile::readBlock(char* out, size_t capacity) {
   return count;
 }
 
+void InputFile::readAgain(off_t from, off_t to, const std::function<void(std::string_view)>& sink) {
+  // What is still in the buffer needs no read.
+  const off_t buffered = std::max(from, bufferStart_);
+  LockedBlock block(std::min(kReadBlock, static_cast<size_t>(std::max<off_t>(buffered - from, 1))));
+  for (off_t at = from; at < buffered;) {
+    const size_t want = std::min(block.size(), static_cast<size_t>(buffered - at));
+    const ssize_t got = choice_.run([&] {
+      const ssize_t n = choice_.os().pread(fd_, block.data(), want, at);
+      if (n < 0) failFile("read", path_, errno);
+      // The file became shorter than what was read of it.
+      if (n == 0) failFile("read", path_, EIO);
+      return n;
+    });
+    sink(std::string_view(block.data(), static_cast<size_t>(got)));
+    at += got;
+  }
+  if (buffered < to) {
+    sink(std::string_view(buffer_.data() + (buffered - bufferStart_),
+                          static_cast<size_t>(to - buffered)));
+  }
+}
+
 void InputFile::close() {
   if (fd_ < 0) return;
   // Nothing was written, so a failing close loses nothing; the descriptor is released anyway.

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ class InputFile : public Channel {
     if (tap_ != nullptr) tap_->append(buffer_.data() + tapStart_, next_ - tapStart_);
     tap_ = nullptr;
   }
+  // Hands the file's bytes from `from` up to `to` (both already taken) to `sink`, block by block,
+  // read again from the file; each read is a step under the recovery.
+  void readAgain(off_t from, off_t to, const std::function<void(std::string_view)>& sink);
   void close() override;
   const std::string& path() const { return path_; }
 

@@ -1,6 +1,7 @@
-// Files with huge fields on the real program run under a limit of its address space: the list and
-// the deletion pass read each text to its first 255 characters and stream what they keep, so the
-// program's memory does not grow with a field, however long.
+// Files with huge fields on the real program run under a limit of its address space: the list
+// reads each text to its first 255 characters, and the deletion pass copies a kept card with a
+// longer field as it stands, a block at a time, so the program's memory does not grow with a
+// field, however long, and nothing of the card is lost.
 #include "tests/e2e/e2e_support.h"
 
 namespace talveron::e2e {
@@ -21,21 +22,14 @@ const std::string kAddressSpaceLimit = "prlimit --as=" + std::to_string(160 << 2
 const std::string kAlpha = "\"Alpha\",\"111\",\"1/91\",\"Box 1\",\"One ST\",\"555-0001\",100,1\r\n";
 const std::string kBeta = "\"Beta\",\"222\",\"2/92\",\"Box 2\",\"Two ST\",\"555-0002\",200,2\r\n";
 
-// The card a huge name is read as: its first 255 characters and the fields after it.
-std::string cutCard(char letter, const std::string& rest) {
-  return "\"" + std::string(255, letter) + "\"," + rest;
-}
-
 TEST_F(HugeFieldsE2e, ListAndDeletionStayWithinALimitOfMemory) {
   const struct {
     const char* name;
     std::string hugeCard;  // the third card of the file
-    std::string cardsAfter;
+    std::string lineEnd;   // what the deletion adds to the card it keeps
   } cases[] = {
-      {"a 200 MB quoted field left open", "\"" + std::string(200 << 20, 'x'),
-       cutCard('x', "\"\",\"\",\"\",\"\",\"\",0,0\r\n")},
-      {"a 100 MB unquoted field", std::string(100 << 20, 'y') + ",1,2,3,4,5,6,7\r\n",
-       cutCard('y', "\"1\",\"2\",\"3\",\"4\",\"5\",6,7\r\n")},
+      {"a 200 MB quoted field left open", "\"" + std::string(200 << 20, 'x'), "\r\n"},
+      {"a 100 MB unquoted field", std::string(100 << 20, 'y') + ",1,2,3,4,5,6,7\r\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -51,7 +45,7 @@ TEST_F(HugeFieldsE2e, ListAndDeletionStayWithinALimitOfMemory) {
     session.press("Enter");
     ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22, std::chrono::seconds(60)))
         << session.picture();
-    EXPECT_TRUE(session.waitForText(std::string(27, c.cardsAfter[1]), 8)) << session.picture();
+    EXPECT_TRUE(session.waitForText(std::string(27, c.hugeCard[1]), 8)) << session.picture();
     session.press("Enter");
     ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
 
@@ -67,7 +61,7 @@ TEST_F(HugeFieldsE2e, ListAndDeletionStayWithinALimitOfMemory) {
     ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
     session.type("8");
     EXPECT_EQ(session.waitForExit(), 0) << session.picture();
-    EXPECT_TRUE(readFile("MDX.DAT") == kBeta + c.cardsAfter)
+    EXPECT_TRUE(readFile("MDX.DAT") == kBeta + c.hugeCard + c.lineEnd)
         << readFile("MDX.DAT").size() << " bytes";
   }
 }

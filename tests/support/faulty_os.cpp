@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace talveron::testing {
@@ -62,9 +63,22 @@ ssize_t FaultyOs::callRead(int fd, void* buffer, size_t count) {
   return Os::callRead(fd, buffer, count);
 }
 
+ssize_t FaultyOs::takeRoom(size_t count) {
+  if (!room_) return static_cast<ssize_t>(count);
+  if (*room_ == 0 && count > 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t fits = std::min(count, *room_);
+  *room_ -= fits;
+  return static_cast<ssize_t>(fits);
+}
+
 ssize_t FaultyOs::callWrite(int fd, const void* buffer, size_t count) {
   if (trip("write", pathOf(fd))) return -1;
-  return Os::callWrite(fd, buffer, count);
+  const ssize_t fits = takeRoom(count);
+  if (fits < 0) return -1;
+  return Os::callWrite(fd, buffer, static_cast<size_t>(fits));
 }
 
 ssize_t FaultyOs::callPread(int fd, void* buffer, size_t count, off_t offset) {
@@ -74,7 +88,9 @@ ssize_t FaultyOs::callPread(int fd, void* buffer, size_t count, off_t offset) {
 
 ssize_t FaultyOs::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (trip("pwrite", pathOf(fd))) return -1;
-  return Os::callPwrite(fd, buffer, count, offset);
+  const ssize_t fits = takeRoom(count);
+  if (fits < 0) return -1;
+  return Os::callPwrite(fd, buffer, static_cast<size_t>(fits), offset);
 }
 
 int FaultyOs::callFtruncate(int fd, off_t length) {

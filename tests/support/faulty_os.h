@@ -37,6 +37,10 @@ class FaultyOs : public Os {
   const std::vector<std::string>& trace() const { return trace_; }
   const std::vector<std::string>& tracedPaths() const { return tracedPaths_; }
   int calls(const std::string& call) const;
+  // A disk with room for `bytes` more bytes of writes, as a real full disk behaves: a write that
+  // does not fit takes what fits and returns that short count, and the next one fails with
+  // ENOSPC until room is made again. Nothing is given back when a file is removed.
+  void roomFor(size_t bytes) { room_ = bytes; }
   int failures() const { return failures_; }
 
   int callOpen(const std::string& path, int flags, mode_t mode) override;
@@ -96,6 +100,10 @@ class FaultyOs : public Os {
   std::map<int, std::string> paths_;
   int failures_ = 0;
   std::optional<uid_t> runAs_;
+  std::optional<size_t> room_;
+  // Takes the room a write of `count` bytes needs; how many of them fit (-1 with ENOSPC when none
+  // does).
+  ssize_t takeRoom(size_t count);
   bool fakeModem_ = false;
   int64_t linesFrom_ = 0;
   Clock& clock_;
