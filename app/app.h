@@ -13,21 +13,24 @@
 #include "io/os.h"
 #include "io/recovery.h"
 #include "screen/kit.h"
+#include "store/card_store.h"
 
 namespace talveron {
 
 struct App {
-  App(Kit& screenKit, Clock& theClock, Os& files, FailureHandler& failures,
+  App(Kit& screenKit, Clock& theClock, CardStore& cardStore, FailureHandler& failures,
       DeviceSettings deviceSettings)
       : kit(screenKit),
         clock(theClock),
-        os(files),
+        store(cardStore),
+        os(cardStore.os()),
         recovery(failures),
         devices(std::move(deviceSettings)) {}
 
   Kit& kit;
   Clock& clock;
-  Os& os;
+  CardStore& store;  // the cards, plain or sealed
+  Os& os;            // the store's seam: every file and device call
   Recovery recovery;
   DeviceSettings devices;
 
@@ -46,10 +49,15 @@ struct App {
 // returns to the menu, however it returns.
 class ChoiceScope {
  public:
-  explicit ChoiceScope(App& app) : app_(app) { app_.currentChoice.emplace(app.os, app.recovery); }
+  explicit ChoiceScope(App& app) : app_(app) {
+    app_.currentChoice.emplace(app.os, app.recovery, &app.store);
+  }
   ChoiceScope(const ChoiceScope&) = delete;
   ChoiceScope& operator=(const ChoiceScope&) = delete;
-  ~ChoiceScope() { app_.currentChoice.reset(); }
+  ~ChoiceScope() {
+    app_.currentChoice.reset();
+    app_.store.endOperation();
+  }
 
  private:
   App& app_;

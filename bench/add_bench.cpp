@@ -92,7 +92,8 @@ void BM_AddOneCardAgainstWc(benchmark::State& state) {
     Kit kit(terminal, clock);
     Os os;
     ScreenRecovery failures(kit);
-    App app(kit, clock, os, failures, DeviceSettings{});
+    CardStore store(os);
+    App app(kit, clock, store, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
     app.cards[1] = sampleCard(7);
     app.cards[2].name = "END";

@@ -129,7 +129,8 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     Kit kit(terminal, clock);
     Os os;
     ScreenRecovery failures(kit);
-    App app(kit, clock, os, failures, DeviceSettings{});
+    CardStore store(os);
+    App app(kit, clock, store, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
 
     const auto passStart = Clock::now();

@@ -13,58 +13,38 @@
 #include "io/os.h"
 #include "seal/age_format.h"
 #include "seal/passphrase_prompt.h"
-#include "seal/sealed_os.h"
+#include "store/card_store.h"
+#include "store/sealed_file_dialog.h"
 
 namespace talveron {
 
-// The host name of a file of the data directory given as PATH: mapped as a data path typed at
-// the start (drive letters, backslashes, "~/"), and followed directly by the file's name, except
-// that a PATH naming a directory without a closing "/" is taken as that directory ("--data
-// ~/cards" is ~/cards/MDX.DAT, as people expect of a command).
-std::string cardDirectoryFile(Os& os, std::string_view dataPath, std::string_view name);
-
-// The data file a command works on: MDX.DAT of the data path, or, when the data path holds
-// MDX.AGE and no MDX.DAT, the card file sealed in MDX.AGE. That one is opened, after its
-// passphrase is asked on the terminal, into locked memory behind the command's system seam, so
-// the card code reads and appends to MDX.DAT as ever and nothing plain reaches the disk.
-class CommandCardFile {
+// The commands' side of the card store: a passphrase is asked on the terminal, once, and a
+// sealed file that cannot be opened (or a wrong passphrase) is one line for standard error.
+class CommandCardFile : public SealedFileDialog {
  public:
-  // Every file step goes through `choice`, whose seam is `files`.
-  CommandCardFile(SealedOs& files, MenuChoice& choice, std::string_view dataPath,
-                  PassphrasePrompt& prompt);
+  CommandCardFile(CardStore& store, PassphrasePrompt& prompt) : store_(store), prompt_(prompt) {
+    store_.setDialog(*this);
+  }
   CommandCardFile(const CommandCardFile&) = delete;
   CommandCardFile& operator=(const CommandCardFile&) = delete;
   // The cards in memory are dropped (and wiped).
-  ~CommandCardFile() { files_.endChoice(); }
+  ~CommandCardFile() override { store_.endOperation(); }
 
-  // Looks at which of the files the data path holds (a look that fails is a failed step, never
-  // taken for a missing file), and gives what standard error should say before the command
-  // runs: with both files, that MDX.AGE is left alone; otherwise nothing.
-  std::string look();
+  // What standard error should say before the command runs: with both files, that MDX.AGE is
+  // left alone; otherwise nothing.
+  std::string look(MenuChoice& choice);
+  // The host name of MDX.DAT, as the card code knows the card file, plain or sealed.
+  const std::string& dataFile() const { return store_.plainFile(); }
+  // Seals the cards back into MDX.AGE when the command changed them on a sealed file. Throws
+  // CommandFailed.
+  void sealBack(MenuChoice& choice) { store_.finish(choice); }
 
-  // The host name of MDX.DAT. On a sealed card file the first call asks for the passphrase and
-  // unlocks MDX.AGE's header; its cards are read at the first look at MDX.DAT, so a command that
-  // adds cards reads them under its lock. Throws CommandFailed.
-  std::string dataFile();
-
-  // Seals the cards back into MDX.AGE when the command changed them: one rewrite, under the
-  // lock, with the same header and a fresh payload nonce. Nothing to do for a plain card file.
-  // Throws CommandFailed.
-  void sealBack();
+  std::optional<SecretBytes> askPassphrase(const PassphraseQuestion& question) override;
+  [[noreturn]] void refuse(const std::string& file, const SealError& error) override;
 
  private:
-  void load();
-  // The line for a sealed file that cannot be opened.
-  CommandFailed refusal(const SealError& error) const;
-
-  SealedOs& files_;
-  MenuChoice& choice_;
+  CardStore& store_;
   PassphrasePrompt& prompt_;
-  std::string plain_;        // MDX.DAT of the data path
-  std::string sealed_;       // MDX.AGE of the data path
-  bool plainExists_ = true;  // until looked at: MDX.DAT is the card file
-  bool sealedExists_ = false;
-  std::optional<SealKey> key_;  // once a sealed card file is unlocked
 };
 
 // The whole data file, card after card, however many it holds; opened at once, so a file that

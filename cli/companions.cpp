@@ -14,6 +14,7 @@
 #include "cli/command_failures.h"
 #include "cli/command_options.h"
 #include "io/control_bytes.h"
+#include "io/data_path.h"
 #include "io/input_file.h"
 
 namespace talveron {
@@ -124,7 +125,7 @@ int importCards(const Command& command) {
       if (names.contains(card.name)) existing.insert(card.name);
     });
   });
-  command.cards.sealBack();
+  command.cards.sealBack(command.choice);
   size_t already = 0;
   for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1U : 0U;
   std::string summary = plural(imported.cards.size(), "card", "cards") + " added";
@@ -149,18 +150,23 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
     err << "talveron: " << escapeControlBytes(parsed.usageError) << "\n";
     return 2;
   }
+  const CommandDataPath dataPath = commandDataPath(os, parsed.options->dataPath);
+  if (!dataPath.refusal.empty()) {
+    err << "talveron: " << dataPath.refusal << "\n";
+    return 1;
+  }
+  CardStore store(os);
+  store.setDataPath(dataPath.path);
   CommandLineFailures failures;
   Recovery recovery(failures);
-  // Passes every call through to the system until a sealed card file is opened.
-  SealedOs files(os);
-  MenuChoice choice(files, recovery);
-  CommandCardFile cards(files, choice, parsed.options->dataPath, prompt);
+  CommandCardFile cards(store, prompt);
+  MenuChoice choice(store.os(), recovery, &store);
   const Command command{choice, cards, *parsed.options, today, out};
   using Run = int (*)(const Command&);
   constexpr std::pair<std::string_view, Run> kRuns[] = {
       {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
   try {
-    if (const std::string notice = cards.look(); !notice.empty()) {
+    if (const std::string notice = cards.look(choice); !notice.empty()) {
       err << "talveron: " << notice << "\n";
     }
     for (const auto& [name, run] : kRuns) {

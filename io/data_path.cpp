@@ -1,7 +1,13 @@
 #include "io/data_path.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include "io/control_bytes.h"
 
 namespace talveron {
 
@@ -20,6 +26,24 @@ std::string hostPath(std::string_view typed, std::string_view home) {
   path.erase(0, path.find_first_not_of('/') == std::string::npos ? path.size()
                                                                  : path.find_first_not_of('/'));
   return path.empty() ? "./" : path;
+}
+
+CommandDataPath commandDataPath(Os& os, std::string_view given) {
+  // Nothing given is the current directory, whose files go by their bare names.
+  std::string typed(given);
+  const std::string host = typed.empty() ? "./" : hostPath(typed);
+  struct stat status {};
+  if (os.stat(host, &status) < 0) {
+    const int error = errno;
+    const std::string name = escapeControlBytes(host);
+    if (error == ENOENT) return {"", name + ": no such directory; nothing was written"};
+    return {"", name + ": " + escapeControlBytes(std::strerror(error))};
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return {"", escapeControlBytes(host) + " is not a directory; nothing was written"};
+  }
+  if (!host.ends_with('/')) typed += '/';
+  return {typed, ""};
 }
 
 std::string hostPath(std::string_view typed) {

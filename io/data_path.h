@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/os.h"
+
 namespace talveron {
 
 // `home` is the home directory; when it is empty a leading "~/" is kept as typed.
@@ -19,5 +21,13 @@ std::string hostPath(std::string_view typed);
 inline std::string dataFileName(std::string_view dataPath, std::string_view name) {
   return hostPath(std::string(dataPath) + std::string(name));
 }
+
+// A data path given on the command line (--data, seal, unseal): it must name a directory that
+// exists, with or without its closing "/"; an empty one is the current directory.
+struct CommandDataPath {
+  std::string path;     // the data path to use: as given, with the "/" added where it was left out
+  std::string refusal;  // why it cannot be used (a line for standard error); empty when it can
+};
+CommandDataPath commandDataPath(Os& os, std::string_view given);
 
 }  // namespace talveron

@@ -20,6 +20,24 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string normalDirectory(std::string_view directory) {
+  const bool absolute = !directory.empty() && directory.front() == '/';
+  std::string normal;
+  size_t start = 0;
+  while (start <= directory.size()) {
+    size_t end = directory.find('/', start);
+    if (end == std::string_view::npos) end = directory.size();
+    const std::string_view part = directory.substr(start, end - start);
+    if (!part.empty() && part != ".") {
+      if (!normal.empty() || absolute) normal += '/';
+      normal.append(part);
+    }
+    start = end + 1;
+  }
+  if (normal.empty()) return absolute ? "/" : ".";
+  return normal;
+}
+
 int syncDirectory(Os& os, const std::string& directory) {
   const int fd = os.open(directory, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return -1;

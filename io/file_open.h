@@ -15,6 +15,10 @@ std::string directoryOf(const std::string& path);
 // The last part of a path: the file's own name.
 std::string baseName(const std::string& path);
 
+// A directory as a path with no empty or "." parts, so that "./", "" and "a//b/" name the
+// directories "." and "a/b" name: two names of one directory written differently compare equal.
+std::string normalDirectory(std::string_view directory);
+
 // Makes the directory's entries durable (after a rename, before a deletion); -1 with errno set.
 int syncDirectory(Os& os, const std::string& directory);
 

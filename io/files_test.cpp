@@ -42,11 +42,11 @@ TEST(InputFile, ReadsEveryByteOfALargeFile) {
 
 TEST(InputFile, MissingFileAsksForANewNameAndTriesAgain) {
   Harness h;
-  h.writeFile("MDX.DAT", "x");
+  h.writeFile("cards.dat", "x");
   h.os.failNext("lstat", ENOENT, 1);  // as if the right disk were put in while the message waits
   h.terminal.type("\r");              // ENTER alone tries the same name again
   h.kit.moveCursor(12, 1);
-  auto file = InputFile::open(h.app.choice(), h.path("MDX.DAT"));
+  auto file = InputFile::open(h.app.choice(), h.path("cards.dat"));
   EXPECT_EQ(textAt(h.screen(), 12, 1, 31), "FILE NOT FOUND. NEW FILE NAME? ");
   EXPECT_EQ(readAll(*file), "x");
 }

@@ -23,7 +23,11 @@ InputFile::InputFile(MenuChoice& choice, std::string path, int fd, bool ownsFd)
 std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string& path,
                                            Locking locking) {
   return choice.runOnFile(path, [&](const std::string& name) {
-    if (locking == Locking::kForWriting) choice.lockFor(name);
+    if (locking == Locking::kForWriting) {
+      choice.lockFor(name);
+    } else {
+      choice.beforeReading(name);
+    }
     const int fd = openTrusted(choice.os(), name, Purpose::kReading, O_RDONLY);
     return std::unique_ptr<InputFile>(new InputFile(choice, name, fd, true));
   });

@@ -14,9 +14,23 @@
 
 namespace talveron {
 
+class MenuChoice;
+
+// The card store's part in a menu choice. It is told before the choice first looks at a file of
+// the data path to read it, and again once the choice holds the lock on that directory to write
+// there, so that it picks the plain or the sealed card file from what is on the disk at that
+// moment. Throws to give the choice up, or the device error of a failed step.
+class CardFileGate {
+ public:
+  enum class Access { kReading, kWriting };
+  virtual ~CardFileGate() = default;
+  virtual void enter(MenuChoice& choice, const std::string& file, Access access) = 0;
+};
+
 class MenuChoice {
  public:
-  MenuChoice(Os& os, Recovery& recovery) : os_(os), recovery_(recovery), locks_(os) {}
+  MenuChoice(Os& os, Recovery& recovery, CardFileGate* gate = nullptr)
+      : os_(os), recovery_(recovery), locks_(os), gate_(gate) {}
   MenuChoice(const MenuChoice&) = delete;
   MenuChoice& operator=(const MenuChoice&) = delete;
 
@@ -51,7 +65,14 @@ class MenuChoice {
 
   // Locks the directory of a file this choice writes, for the rest of the choice (one step:
   // throws the device error).
-  void lockFor(const std::string& file) { locks_.lockFor(file); }
+  void lockFor(const std::string& file) {
+    locks_.lockFor(file);
+    if (gate_ != nullptr) gate_->enter(*this, file, CardFileGate::Access::kWriting);
+  }
+  // Before a file is opened to be read only, without the lock.
+  void beforeReading(const std::string& file) {
+    if (gate_ != nullptr) gate_->enter(*this, file, CardFileGate::Access::kReading);
+  }
 
   // While one lives, giving up at a failure would lose what it names (cards typed in this run),
   // so the user is asked first.
@@ -69,6 +90,9 @@ class MenuChoice {
     std::string before_;
   };
 
+  // What giving up would lose now ("" when nothing).
+  const std::string& atStake() const { return atStake_; }
+
   // Nothing is at stake any more: the operation is done (a rewrite renamed into place), so a
   // failure from here on cannot lose what was typed.
   void settle() { atStake_.clear(); }
@@ -79,6 +103,7 @@ class MenuChoice {
   std::string atStake_;
   std::map<std::string, std::string> renamed_;
   DirectoryLocks locks_;
+  CardFileGate* gate_;
 };
 
 }  // namespace talveron

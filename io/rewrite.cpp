@@ -61,6 +61,17 @@ void removeLeftovers(Os& os, const std::string& target) {
 
 }  // namespace
 
+bool isTemporaryName(std::string_view name, std::string_view file) {
+  constexpr std::string_view kMark = ".new-";
+  if (!name.starts_with(file) || name.substr(file.size()).compare(0, kMark.size(), kMark) != 0) {
+    return false;
+  }
+  const std::string_view numbers = name.substr(file.size() + kMark.size());
+  const size_t dash = numbers.find('-');
+  return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
+         isDigits(numbers.substr(dash + 1));
+}
+
 Rewrite::Rewrite(MenuChoice& choice, std::string file)
     : choice_(choice), os_(choice.os()), file_(std::move(file)), buffer_(kWriteBlock) {}
 

@@ -21,6 +21,10 @@
 
 namespace talveron {
 
+// Whether `name` is the name of a rewrite's temporary file for the file named `file`:
+// "<file>.new-<process>-<attempt>".
+bool isTemporaryName(std::string_view name, std::string_view file);
+
 class Rewrite {
  public:
   // `file` is the name the menu choice knows the file by; a name typed for it at a NEW FILE NAME

@@ -10,29 +10,10 @@
 #include <utility>
 
 #include "io/file_open.h"
+#include "io/rewrite.h"
 
 namespace talveron {
 namespace {
-
-// A directory as a path with no empty or "." parts, so that "./", "" and "a//b/" name the
-// directories "a/b" and "." names.
-std::string normalDirectory(std::string_view directory) {
-  const bool absolute = !directory.empty() && directory.front() == '/';
-  std::string normal;
-  size_t start = 0;
-  while (start <= directory.size()) {
-    size_t end = directory.find('/', start);
-    if (end == std::string_view::npos) end = directory.size();
-    const std::string_view part = directory.substr(start, end - start);
-    if (!part.empty() && part != ".") {
-      if (!normal.empty() || absolute) normal += '/';
-      normal.append(part);
-    }
-    start = end + 1;
-  }
-  if (normal.empty()) return absolute ? "/" : ".";
-  return normal;
-}
 
 int fail(int error) {
   errno = error;
@@ -48,38 +29,30 @@ bool mayWrite(int flags) {
 
 }  // namespace
 
-void SealedOs::keepInMemory(const std::string& dataFile, std::function<void()> load) {
+void SealedOs::hold(const std::string& dataFile, std::optional<SecretBytes> bytes) {
+  release();
   directory_ = normalDirectory(directoryOf(dataFile));
   dataName_ = baseName(dataFile);
-  load_ = std::move(load);
-  loadPending_ = true;
+  if (bytes) {
+    std::shared_ptr<MemoryFile> file = newFile();
+    allLocked_ = allLocked_ && bytes->locked();
+    file->bytes = std::move(*bytes);
+    files_[dataName_] = file;
+    loaded_ = std::move(file);
+  }
 }
 
-void SealedOs::endChoice() {
+void SealedOs::release() {
   files_.clear();
+  open_.clear();
   loaded_.reset();
   loadedVersion_ = 0;
-  loadPending_ = true;
+  dataName_.clear();
 }
 
 const SecretBytes* SealedOs::data() const {
   const auto found = files_.find(dataName_);
   return found == files_.end() ? nullptr : &found->second->bytes;
-}
-
-void SealedOs::setData(SecretBytes bytes) {
-  std::shared_ptr<MemoryFile> file = newFile();
-  allLocked_ = allLocked_ && bytes.locked();
-  file->bytes = std::move(bytes);
-  files_[dataName_] = file;
-  loaded_ = std::move(file);
-  loadedVersion_ = 0;
-}
-
-void SealedOs::setMissing() {
-  files_.erase(dataName_);
-  loaded_.reset();
-  loadedVersion_ = 0;
 }
 
 bool SealedOs::changed() const {
@@ -98,13 +71,8 @@ void SealedOs::markSaved() {
 std::string SealedOs::memoryName(const std::string& path) {
   if (dataName_.empty()) return {};
   std::string name = baseName(path);
-  if (name.compare(0, dataName_.size(), dataName_) != 0) return {};
+  if (name != dataName_ && !isTemporaryName(name, dataName_)) return {};
   if (normalDirectory(directoryOf(path)) != directory_) return {};
-  // The first look at the data file in a menu choice reads it afresh.
-  if (name == dataName_ && loadPending_) {
-    load_();
-    loadPending_ = false;
-  }
   return name;
 }
 

@@ -1,14 +1,14 @@
-// The system seam of a program that works on a sealed card file. The plain card file, and the
-// temporary files a rewrite creates beside it, live only in this process's locked memory: the
-// card code opens, reads, writes, renames and deletes them through the same calls as files on the
-// disk, and nothing plain ever reaches the disk. Every other name, the data directory itself
-// included (its lock, its flush), goes to the real seam below. Until a data file is kept in memory
-// every call goes straight through.
+// The system seam of a program that works on a sealed card file. While a data file is held, it
+// and the temporary files a rewrite creates for it (its name followed by ".new-<process>-<n>")
+// live only in this process's locked memory: the card code opens, reads, writes, renames and
+// deletes them through the same calls as files on the disk, and nothing plain ever reaches the
+// disk. Every other name, the data directory itself included (its lock, its flush), goes to the
+// real seam below. While nothing is held every call goes straight through.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,22 +21,15 @@ class SealedOs : public Os {
  public:
   explicit SealedOs(Os& real) : real_(real) {}
 
-  // From now on `dataFile` and every file beside it whose name starts with its name live in
-  // memory. `load` is called at the first look at `dataFile` in each menu choice (see
-  // startChoice); it fills the file with setData or leaves it missing.
-  void keepInMemory(const std::string& dataFile, std::function<void()> load);
-  bool keepsDataFile() const { return !dataName_.empty(); }
-
-  // A menu choice starts: the next look at the data file loads it afresh.
-  void startChoice() { loadPending_ = true; }
-  // The choice has ended: every file in memory is dropped (and wiped).
-  void endChoice();
+  // From now on `dataFile` and its temporary files live in memory: the data file holds `bytes`,
+  // or is missing when there are none. It counts as unchanged from here on.
+  void hold(const std::string& dataFile, std::optional<SecretBytes> bytes);
+  bool holding() const { return !dataName_.empty(); }
+  // Every file in memory is dropped (and wiped); calls go straight through again.
+  void release();
 
   // The data file as it is now; nullptr when it does not exist.
   const SecretBytes* data() const;
-  // The data file, as loaded: it counts as unchanged from here on.
-  void setData(SecretBytes bytes);
-  void setMissing();
   // Whether the data file was written, replaced, created or deleted since it was loaded.
   bool changed() const;
   // Takes the data file as it is now for unchanged (it has been sealed back).
@@ -100,9 +93,7 @@ class SealedOs : public Os {
 
   Os& real_;
   std::string directory_;  // the data directory, as a normal path
-  std::string dataName_;   // the data file's own name; "" while nothing is kept in memory
-  std::function<void()> load_;
-  bool loadPending_ = false;
+  std::string dataName_;   // the data file's own name; "" while nothing is held
   std::map<std::string, std::shared_ptr<MemoryFile>> files_;
   std::map<int, OpenFile> open_;
   int nextFd_ = 1 << 30;  // far above any descriptor the system hands out

@@ -36,27 +36,22 @@ std::vector<std::string> onDisk(const Harness& h) {
   return names;
 }
 
-// A harness whose data file lives in memory, loaded from `stored` (nothing: missing).
+// A data directory whose data file lives in memory, held with `initial` (nothing: missing), and
+// a menu choice on that seam.
 struct InMemory {
-  explicit InMemory(std::optional<std::string> initial) : stored(std::move(initial)) {
-    h.files.keepInMemory(h.path("MDX.DAT"), [this] {
-      ++loads;
-      if (stored) {
-        h.files.setData(SecretBytes(stored->data(), stored->size()));
-      } else {
-        h.files.setMissing();
-      }
-    });
-    h.files.startChoice();
+  explicit InMemory(std::optional<std::string> initial) {
+    std::optional<SecretBytes> bytes;
+    if (initial) bytes.emplace(initial->data(), initial->size());
+    files.hold(h.path("MDX.DAT"), std::move(bytes));
   }
   std::string data() const {
-    const SecretBytes* bytes = h.files.data();
+    const SecretBytes* bytes = files.data();
     return bytes == nullptr ? "(missing)" : std::string(bytes->view());
   }
 
   Harness h;
-  std::optional<std::string> stored;
-  int loads = 0;
+  SealedOs files{h.os};
+  MenuChoice choice{files, h.app.recovery};
 };
 
 TEST(SealedOs, PassesEverythingThroughUntilAFileIsKeptInMemory) {
@@ -70,7 +65,7 @@ TEST(SealedOs, PassesEverythingThroughUntilAFileIsKeptInMemory) {
 TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
   InMemory m("old card\r\n");
   m.h.writeFile("MDX.AGE", "sealed");
-  MenuChoice& choice = m.h.app.choice();
+  MenuChoice& choice = m.choice;
   std::vector<std::vector<std::string>> seen;
   const bool done = rewriteFile(choice, m.h.path("MDX.DAT"), [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> old = InputFile::open(choice, m.h.path("MDX.DAT"));
@@ -80,14 +75,13 @@ TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
   });
   ASSERT_TRUE(done);
   EXPECT_EQ(m.data(), "old card\r\nnew card\r\n");
-  EXPECT_TRUE(m.h.files.changed());
-  EXPECT_EQ(m.loads, 1);
+  EXPECT_TRUE(m.files.changed());
   // While the rewrite ran and after it, the disk held only what was there before.
   seen.push_back(onDisk(m.h));
   for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"MDX.AGE"});
   // Through the seam the directory shows the data file beside what the disk holds.
   std::vector<std::string> listed;
-  ASSERT_EQ(m.h.files.listDirectory(m.h.dir(), &listed), 0);
+  ASSERT_EQ(m.files.listDirectory(m.h.dir(), &listed), 0);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"MDX.AGE", "MDX.DAT"}));
 }
@@ -96,50 +90,54 @@ TEST(SealedOs, AnAppendCreatesAMissingDataFileInMemoryAsTheUsersOwn) {
   InMemory m(std::nullopt);
   // A directory others may write: the trust rules still take the file for the user's.
   std::filesystem::permissions(m.h.dir(), std::filesystem::perms::all);
-  auto file = AppendFile::open(m.h.app.choice(), m.h.path("MDX.DAT"));
+  auto file = AppendFile::open(m.choice, m.h.path("MDX.DAT"));
   file->write("first\r\n");
   file->close();
   EXPECT_EQ(m.data(), "first\r\n");
-  EXPECT_TRUE(m.h.files.changed());
+  EXPECT_TRUE(m.files.changed());
   EXPECT_TRUE(onDisk(m.h).empty());
   struct stat status {};
-  ASSERT_EQ(m.h.files.lstat(m.h.path("MDX.DAT"), &status), 0);
+  ASSERT_EQ(m.files.lstat(m.h.path("MDX.DAT"), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_mode & 07777, 0600u);
-  EXPECT_EQ(status.st_uid, m.h.files.effectiveUser());
+  EXPECT_EQ(status.st_uid, m.files.effectiveUser());
   EXPECT_EQ(status.st_size, 7);
 }
 
-TEST(SealedOs, LoadsOncePerMenuChoiceAndOnlyWhenTheDataFileIsLookedAt) {
+TEST(SealedOs, HoldsTheDataFileAndItsTemporariesByTheirExactNames) {
   InMemory m("a\r\n");
-  // Other files, and other spellings of other directories, are not the data file.
-  m.h.writeFile("MDX.ENC", "x");
-  InputFile::open(m.h.app.choice(), m.h.path("MDX.ENC"))->close();
-  EXPECT_EQ(m.loads, 0);
   // The same file under other spellings of its directory.
-  const std::string spelled = m.h.dir() + ".//MDX.DAT";
-  for (const std::string& name : {m.h.path("MDX.DAT"), spelled}) {
-    EXPECT_EQ(readAll(*InputFile::open(m.h.app.choice(), name)), "a\r\n") << name;
+  for (const std::string& name : {m.h.path("MDX.DAT"), m.h.dir() + ".//MDX.DAT"}) {
+    EXPECT_EQ(readAll(*InputFile::open(m.choice, name)), "a\r\n") << name;
   }
-  EXPECT_EQ(m.loads, 1);
-  EXPECT_FALSE(m.h.files.changed());  // reading changes nothing
-  m.h.files.endChoice();
-  EXPECT_EQ(m.data(), "(missing)");  // nothing plain is kept between choices
-  m.stored = "b\r\n";
-  m.h.files.startChoice();
-  EXPECT_EQ(readAll(*InputFile::open(m.h.app.choice(), m.h.path("MDX.DAT"))), "b\r\n");
-  EXPECT_EQ(m.loads, 2);
+  EXPECT_FALSE(m.files.changed());  // reading changes nothing
+  // A rewrite's temporary lives in memory; names that only begin like the data file's are files
+  // of the disk (a printout mapped to MDX.DAT.prn among them).
+  const struct {
+    const char* name;
+    bool inMemory;
+  } cases[] = {{"MDX.DAT.new-12-3", true}, {"MDX.DAT.prn", false}, {"MDX.DATX", false},
+               {"MDX.DAT.new-1-x", false}, {"MDX.DAT.new", false}, {"MDX.ENC", false}};
+  for (const auto& c : cases) {
+    const int fd = m.files.open(m.h.path(c.name), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0) << c.name;
+    m.files.close(fd);
+    EXPECT_EQ(m.h.exists(c.name), !c.inMemory) << c.name;
+  }
+  m.files.release();
+  EXPECT_EQ(m.data(), "(missing)");  // nothing plain is kept once released
+  EXPECT_FALSE(m.files.holding());
 }
 
 TEST(SealedOs, NothingMovesBetweenMemoryAndTheDisk) {
   InMemory m("plain\r\n");
   m.h.writeFile("elsewhere", "x");
   struct stat status {};
-  ASSERT_EQ(m.h.files.stat(m.h.path("MDX.DAT"), &status), 0);
+  ASSERT_EQ(m.files.stat(m.h.path("MDX.DAT"), &status), 0);
   errno = 0;
-  EXPECT_EQ(m.h.files.rename(m.h.path("MDX.DAT"), m.h.path("elsewhere")), -1);
+  EXPECT_EQ(m.files.rename(m.h.path("MDX.DAT"), m.h.path("elsewhere")), -1);
   EXPECT_EQ(errno, EXDEV);
-  EXPECT_EQ(m.h.files.rename(m.h.path("elsewhere"), m.h.path("MDX.DAT")), -1);
+  EXPECT_EQ(m.files.rename(m.h.path("elsewhere"), m.h.path("MDX.DAT")), -1);
   EXPECT_EQ(errno, EXDEV);
   EXPECT_EQ(m.data(), "plain\r\n");
   EXPECT_EQ(m.h.readFile("elsewhere"), "x");
@@ -147,7 +145,7 @@ TEST(SealedOs, NothingMovesBetweenMemoryAndTheDisk) {
 
 TEST(SealedOs, DescriptorsInMemoryKeepTheRulesOfTheirOpenFlags) {
   InMemory m("0123456789");
-  Os& os = m.h.files;
+  Os& os = m.files;
   const std::string path = m.h.path("MDX.DAT");
   const int reading = os.open(path, O_RDONLY, 0);
   ASSERT_GE(reading, 0);
@@ -169,7 +167,7 @@ TEST(SealedOs, DescriptorsInMemoryKeepTheRulesOfTheirOpenFlags) {
   EXPECT_EQ(m.data(), std::string("0123456789\0\0a", 13));
   EXPECT_EQ(os.unlink(path), 0);
   EXPECT_EQ(m.data(), "(missing)");
-  EXPECT_TRUE(m.h.files.changed());
+  EXPECT_TRUE(m.files.changed());
 }
 
 }  // namespace

@@ -74,16 +74,18 @@ int runFullScreen() {
     Clock clock;
     NcursesTerminal terminal(clock);
     Os os;
-    SealedOs files(os);
+    CardStore store(os);
     // A termination signal ends a wait on a device (a busy printer) as it ends a wait for a key.
-    files.onInterruption([] {
+    const auto endOnSignal = [] {
       if (const int pending = pendingTerminationSignal()) throw TerminationRequest{pending};
-    });
+    };
+    os.onInterruption(endOnSignal);
+    store.os().onInterruption(endOnSignal);
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
-    App app(kit, clock, files, failures, devices);
+    App app(kit, clock, store, failures, devices);
     try {
-      runProgram(app, files);
+      runProgram(app);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       kit.present();

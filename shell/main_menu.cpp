@@ -63,12 +63,10 @@ void exitProgram(App& app) {
   throw ProgramExit{0};
 }
 
-namespace {
-
-[[noreturn]] void runMenuOn(App& app, SealedCardFile* sealed) {
+void runMainMenu(App& app, SealedCardFile& sealed) {
   for (;;) {
     showMainMenu(app.kit);
-    if (sealed != nullptr) sealed->showNotice();
+    sealed.showNotice();
     const int choice = readMenuChoice(app.kit);
     if (choice == 8) exitProgram(app);
     try {
@@ -76,31 +74,16 @@ namespace {
       // returns, or the user goes back, whatever it still had open is dropped, which leaves every
       // file as it was.
       const ChoiceScope scope(app);
-      const auto dispatch = [&] {
+      sealed.runChoice(choice, [&] {
         for (const MenuEntry& entry : kMenuFunctions) {
           if (entry.choice == choice) entry.function(app);
         }
-      };
-      if (sealed != nullptr) {
-        sealed->runChoice(choice, dispatch);
-      } else {
-        dispatch();
-      }
+      });
     } catch (const OperationAbandoned&) {
     }
     // Every function ends by going back to the menu, whatever colours it left.
     returnToMenu(app.kit);
   }
-}
-
-}  // namespace
-
-void runMainMenu(App& app) {
-  runMenuOn(app, nullptr);
-}
-
-void runMainMenuWith(App& app, SealedCardFile& sealed) {
-  runMenuOn(app, &sealed);
 }
 
 }  // namespace talveron

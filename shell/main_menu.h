@@ -29,9 +29,8 @@ void returnToMenu(Kit& kit);
 // Menu choice 8: closes every channel, leaves a white-on-black screen and ends with status 0.
 [[noreturn]] void exitProgram(App& app);
 
-// The menu loop; it ends only through exitProgram (or an error that ends the program).
-[[noreturn]] void runMainMenu(App& app);
-// The same, where every choice runs on the sealed card file when one was opened.
-[[noreturn]] void runMainMenuWith(App& app, SealedCardFile& sealed);
+// The menu loop; it ends only through exitProgram (or an error that ends the program). Every
+// choice runs through `sealed`, which seals back what a choice changed on a sealed card file.
+[[noreturn]] void runMainMenu(App& app, SealedCardFile& sealed);
 
 }  // namespace talveron

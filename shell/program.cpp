@@ -6,11 +6,11 @@
 
 namespace talveron {
 
-void runProgram(App& app, SealedOs& files) {
+void runProgram(App& app) {
   showTitle(app.kit);
-  SealedCardFile sealed(app, files);
-  startUpWith(app, sealed);
-  runMainMenuWith(app, sealed);
+  SealedCardFile sealed(app);
+  startUp(app, sealed);
+  runMainMenu(app, sealed);
 }
 
 }  // namespace talveron

@@ -2,11 +2,9 @@
 #pragma once
 
 #include "app/app.h"
-#include "seal/sealed_os.h"
 
 namespace talveron {
 
-// `files` is the seam the App works through: it keeps a sealed card file in memory.
-[[noreturn]] void runProgram(App& app, SealedOs& files);
+[[noreturn]] void runProgram(App& app);
 
 }  // namespace talveron

@@ -59,17 +59,27 @@ TEST(TitleScreen, LinesHaveEvenLengthsThatFitTheBox) {
   }
 }
 
+// The start-up and the menu as the program runs them, with the screens' side of the card store.
+void startUpAsTheProgram(App& app) {
+  SealedCardFile sealed(app);
+  startUp(app, sealed);
+}
+void runMenuAsTheProgram(App& app) {
+  SealedCardFile sealed(app);
+  runMainMenu(app, sealed);
+}
+
 TEST(PathPrompt, AsksInTheRedBox) {
   Harness h;
   h.terminal.type("A:\\CARDS\\");
-  h.run(startUp);
+  h.run(startUpAsTheProgram);
   EXPECT_TRUE(matchesScreen(h.screen(), "path-prompt"));
 }
 
 TEST(PathPrompt, EmptyOrBlankEntryRedrawsAFreshBox) {
   Harness h;
   h.terminal.type("\r   \r  C:\\DATA\\  \r");
-  ASSERT_TRUE(h.run(startUp));
+  ASSERT_TRUE(h.run(startUpAsTheProgram));
   EXPECT_EQ(h.app.dataPath, "C:\\DATA\\");
   EXPECT_EQ(h.kit.screen().foreground(), kYellow);
   EXPECT_EQ(h.kit.screen().background(), kBlack);
@@ -81,7 +91,7 @@ TEST(PathPrompt, EmptyOrBlankEntryRedrawsAFreshBox) {
 TEST(PathPrompt, RefusedEntryRedoesBelowTheBoxWithoutRedrawing) {
   Harness h;
   h.terminal.type("A:,B:\rA:\r");
-  ASSERT_TRUE(h.run(startUp));
+  ASSERT_TRUE(h.run(startUpAsTheProgram));
   EXPECT_EQ(h.app.dataPath, "A:");
   EXPECT_TRUE(matchesScreen(h.screen(), "path-prompt-redo"));
 }
@@ -115,7 +125,7 @@ TEST(MainMenu, ExitLeavesAWhiteOnBlackScreenAndStatusZero) {
   Harness h;
   h.terminal.type("8");
   try {
-    runMainMenu(h.app);
+    runMenuAsTheProgram(h.app);
     FAIL() << "the menu returned";
   } catch (const ProgramExit& exit) {
     EXPECT_EQ(exit.status, 0);
@@ -160,7 +170,7 @@ TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
       if (textAt(screen, 3, 34, 12) == "*** MENU ***") ++keysAtTheMenu;
       return std::nullopt;
     });
-    EXPECT_FALSE(h.run(runMainMenu)) << c.choice;
+    EXPECT_FALSE(h.run(runMenuAsTheProgram)) << c.choice;
     EXPECT_EQ(h.terminal.keysLeft(), 0u) << c.choice;
     EXPECT_EQ(keysAtTheMenu, 2) << c.choice;
     EXPECT_EQ(h.terminal.beeps(), 0) << c.choice;

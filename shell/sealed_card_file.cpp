@@ -23,31 +23,13 @@ constexpr std::string_view kFirstNote =
     "MDX.AGE is sealed. ESCAPE on an empty entry: back to the data path.";
 constexpr std::string_view kAgainNote =
     "MDX.AGE was sealed again meanwhile. ESCAPE: back to the menu.";
+constexpr std::string_view kMeanwhileNote =
+    "The cards were sealed meanwhile (MDX.AGE). ESCAPE: back to the menu.";
 constexpr std::string_view kWrongNote =
     "Wrong passphrase: it does not open MDX.AGE. Try again, or ESCAPE.";
 constexpr std::string_view kBothFiles = " MDX.DAT is used; MDX.AGE is left alone.";
 constexpr std::string_view kNotLocked =
     " The cards could not be locked in memory (the limit is too low): they may reach swap.";
-
-// A name that cannot be looked at counts as there: a sealed file that could not be seen must
-// never let the plain card file take its place.
-bool exists(Os& os, const std::string& path) {
-  struct stat status {};
-  return os.lstat(path, &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
-}
-
-// The choice's file system view drops every file in memory when the choice ends, however it
-// ends: nothing plain is kept between menu choices.
-class ChoiceInMemory {
- public:
-  explicit ChoiceInMemory(SealedOs& files) : files_(files) { files_.startChoice(); }
-  ChoiceInMemory(const ChoiceInMemory&) = delete;
-  ChoiceInMemory& operator=(const ChoiceInMemory&) = delete;
-  ~ChoiceInMemory() { files_.endChoice(); }
-
- private:
-  SealedOs& files_;
-};
 
 // The screen as it was before something was drawn over it.
 void putBack(ScreenModel& screen, const ScreenModel& saved) {
@@ -63,38 +45,23 @@ void putBack(ScreenModel& screen, const ScreenModel& saved) {
 }  // namespace
 
 bool SealedCardFile::open() {
-  const std::string plain = dataFileName(app_.dataPath, "MDX.DAT");
-  const std::string sealed = dataFileName(app_.dataPath, "MDX.AGE");
-  if (!exists(app_.os, sealed)) return true;
-  if (exists(app_.os, plain)) {
-    notice_ = kBothFiles;
-    return true;
-  }
+  CardStore& store = app_.store;
+  store.setDataPath(app_.dataPath);
+  starting_ = true;
   try {
-    // The whole file is opened once now: a damaged one is found before any menu choice.
     const ChoiceScope scope(app_);
-    const std::unique_ptr<InputFile> file = InputFile::open(app_.choice(), sealed);
-    SealedFileReader reader(*file);
-    std::optional<SealKey> key = askPassphrase(reader.header(), kFirstNote);
-    if (!key) return false;
-    SecretBytes opened;
-    reader.readPayload(
-        *key, [&opened](const unsigned char* bytes, size_t size) { opened.append(bytes, size); });
-    file->close();
-    if (!opened.locked()) {
-      notice_ = kNotLocked;
-      warnedUnlocked_ = true;
-    }
-    key_ = std::move(key);
+    const CardFilesFound found = store.look(app_.choice());
+    if (found.plain && found.sealed) notice_ = kBothFiles;
+    if (!found.plain && found.sealed) store.openAtStart(app_.choice());
   } catch (const OperationAbandoned&) {
-    return false;
-  } catch (const SealError& error) {
-    showRefusal("MDX.AGE cannot be opened: " + error.message + ".",
-                "Press any key for the data path.");
+    starting_ = false;
     return false;
   }
-  sealedPath_ = sealed;
-  files_.keepInMemory(plain, [this] { load(); });
+  starting_ = false;
+  if (!store.allLocked()) {
+    notice_ = kNotLocked;
+    warnedUnlocked_ = true;
+  }
   return true;
 }
 
@@ -104,88 +71,68 @@ void SealedCardFile::showNotice() {
   notice_.clear();
 }
 
+bool SealedCardFile::refusesEncoding() {
+  const CardFilesFound found = app_.store.look(app_.choice());
+  if (found.plain || (!found.sealed && !sealed())) return false;
+  showRefusal("The card file is sealed (MDX.AGE): encoding would write its cards",
+              "readable, so it is not done. Press any key.");
+  return true;
+}
+
 void SealedCardFile::runChoice(int choice, const std::function<void()>& dispatch) {
-  if (!sealed()) {
-    dispatch();
-    return;
-  }
-  if (choice == kEncodeChoice) {
-    showRefusal("The card file is sealed (MDX.AGE): encoding would write its cards",
-                "readable, so it is not done. Press any key.");
-    return;
-  }
-  const ChoiceInMemory inMemory(files_);
+  if (choice == kEncodeChoice && refusesEncoding()) return;
+  CardStore& store = app_.store;
   // What the choice changed before it was given up, or before the program was told to end, is
   // kept as it would be in a plain card file.
   try {
     dispatch();
   } catch (const OperationAbandoned&) {
-    save();
+    store.finish(app_.choice());
     throw;
   } catch (const ProgramExit&) {
-    save();
+    store.finish(app_.choice());
     throw;
   } catch (const TerminationRequest&) {
-    save();
+    store.finish(app_.choice());
     throw;
   }
-  save();
-  if (!files_.allLocked() && !warnedUnlocked_) {
+  store.finish(app_.choice());
+  if (!store.allLocked() && !warnedUnlocked_) {
     warnedUnlocked_ = true;
     notice_ = kNotLocked;
   }
 }
 
-void SealedCardFile::load() {
-  MenuChoice& choice = app_.choice();
-  // MDX.AGE removed meanwhile (unsealed elsewhere): there are no cards.
-  struct stat status {};
-  if (choice.os().lstat(sealedPath_, &status) < 0 && errno == ENOENT) {
-    files_.setMissing();
-    return;
-  }
-  try {
-    files_.setData(openSealedCards(choice, sealedPath_, *key_, changedHeader()));
-  } catch (const SealError& error) {
-    Kit& kit = app_.kit;
-    kit.beep();
-    kit.showOverRow(kRows, " MDX.AGE cannot be opened: " + error.message + ". Press any key.",
-                    Role::kNotice);
-    kit.waitKey();
-    kit.liftOverRow();
-    throw OperationAbandoned{};
-  }
-}
-
-void SealedCardFile::save() {
-  if (!files_.changed()) return;
-  // A choice that removed the card file altogether leaves MDX.AGE as it was.
-  const SecretBytes* plain = files_.data();
-  if (plain == nullptr) return;
-  MenuChoice& choice = app_.choice();
-  const MenuChoice::Stake stake(choice, "the changes to the cards");
-  sealCardsBack(choice, sealedPath_, *key_, changedHeader(), *plain);
-  files_.markSaved();
-}
-
-ChangedHeader SealedCardFile::changedHeader() {
-  return [this](const SealHeader& header) -> const SealKey& {
-    unlockChangedHeader(header);
-    return *key_;
-  };
-}
-
-void SealedCardFile::unlockChangedHeader(const SealHeader& header) {
+std::optional<SecretBytes> SealedCardFile::askPassphrase(const PassphraseQuestion& question) {
+  if (question.wrongBefore) app_.kit.beep();
+  if (starting_) return askInBox(question.wrongBefore ? kWrongNote : kFirstNote);
+  // In the middle of a choice: over the current screen, which is put back afterwards.
   ScreenModel& screen = app_.kit.screen();
   const ScreenModel saved = screen;
-  std::optional<SealKey> key = askPassphrase(header, kAgainNote);
+  const std::string_view note = question.wrongBefore                              ? kWrongNote
+                                : question.why == PassphraseFor::kSealedMeanwhile ? kMeanwhileNote
+                                                                                  : kAgainNote;
+  std::optional<SecretBytes> passphrase = askInBox(note);
   putBack(screen, saved);
-  if (!key) throw OperationAbandoned{};
-  key_ = std::move(key);
+  return passphrase;
 }
 
-std::optional<SealKey> SealedCardFile::askPassphrase(const SealHeader& header,
-                                                     std::string_view note) {
+void SealedCardFile::refuse(const std::string& /*file*/, const SealError& error) {
+  Kit& kit = app_.kit;
+  if (starting_) {
+    showRefusal("MDX.AGE cannot be opened: " + error.message + ".",
+                "Press any key for the data path.");
+    throw OperationAbandoned{};
+  }
+  kit.beep();
+  kit.showOverRow(kRows, " MDX.AGE cannot be opened: " + error.message + ". Press any key.",
+                  Role::kNotice);
+  kit.waitKey();
+  kit.liftOverRow();
+  throw OperationAbandoned{};
+}
+
+std::optional<SecretBytes> SealedCardFile::askInBox(std::string_view note) {
   Kit& kit = app_.kit;
   for (;;) {
     kit.clearScreen();
@@ -200,19 +147,10 @@ std::optional<SealKey> SealedCardFile::askPassphrase(const SealHeader& header,
         kit.readSecret(kPrompt, EntryRules::kWholeLine, typed, Kit::EmptyEscape::kGoesBack);
     kit.use(Role::kNormal);
     if (!entered) return std::nullopt;
-    const SecretBytes passphrase(typed.view().data(), typed.view().size());
+    SecretBytes passphrase(typed.view().data(), typed.view().size());
     typed.wipe();
-    if (passphrase.empty()) {
-      kit.beep();
-      continue;
-    }
-    try {
-      return unlockHeader(header, passphrase.view());
-    } catch (const SealError& error) {
-      if (error.failure != SealFailure::kWrongPassphrase) throw;
-    }
+    if (!passphrase.empty()) return passphrase;
     kit.beep();
-    note = kWrongNote;
   }
 }
 

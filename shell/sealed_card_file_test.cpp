@@ -75,24 +75,24 @@ struct Sealed {
   }
 
   Harness h;
-  SealedCardFile file{h.app, h.files};
+  SealedCardFile file{h.app};
 };
 
 TEST(SealedStartUp, AsksForThePassphraseInABoxRightAfterTheDataPath) {
   Harness h;
   h.writeFile("MDX.AGE", sealed(kOld));
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(h.dir() + "\rsecret");
-  EXPECT_FALSE(h.run([&](App& app) { startUpWith(app, file); }));
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_TRUE(matchesScreen(h.screen(), "sealed-passphrase"));
 }
 
 TEST(SealedStartUp, AWrongPassphraseSaysSoAndAsksAgain) {
   Harness h;
   h.writeFile("MDX.AGE", sealed(kOld));
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(h.dir() + "\rnot it\r");
-  EXPECT_FALSE(h.run([&](App& app) { startUpWith(app, file); }));
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_EQ(textAt(h.screen(), 15, 7, 43), "Wrong passphrase: it does not open MDX.AGE.");
   EXPECT_EQ(textAt(h.screen(), 12, 7, 19), "Enter passphrase:  ");
   EXPECT_EQ(h.terminal.beeps(), 1);
@@ -100,30 +100,28 @@ TEST(SealedStartUp, AWrongPassphraseSaysSoAndAsksAgain) {
   h.terminal.type(std::string(kPassphrase) + "\r");
   ASSERT_TRUE(h.run([&](App&) { EXPECT_TRUE(file.open()); }));
   EXPECT_TRUE(file.sealed());
-  EXPECT_TRUE(h.files.keepsDataFile());
 }
 
 TEST(SealedStartUp, EscapeGoesBackToTheDataPath) {
   Harness h;
   h.writeFile("MDX.AGE", sealed(kOld));
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(h.dir() + "\r");
   h.terminal.addKeys({keys::kEscape});
-  EXPECT_FALSE(h.run([&](App& app) { startUpWith(app, file); }));
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_EQ(textAt(h.screen(), 12, 7, 34), "Enter Drive & Path for Data File: ");
   EXPECT_FALSE(file.sealed());
-  EXPECT_FALSE(h.files.keepsDataFile());
 }
 
 TEST(SealedStartUp, AFileThatIsNotSealedIsRefusedAndTheDataPathAskedAgain) {
   Harness h;
   h.writeFile("MDX.AGE", kOld);
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(h.dir() + "\r");
-  EXPECT_FALSE(h.run([&](App& app) { startUpWith(app, file); }));
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_EQ(textAt(h.screen(), 12, 5, 50), "MDX.AGE cannot be opened: not a sealed card file: ");
   h.terminal.type("x");
-  EXPECT_FALSE(h.run([&](App& app) { startUpWith(app, file); }));
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_EQ(textAt(h.screen(), 12, 7, 34), "Enter Drive & Path for Data File: ");
 }
 
@@ -131,9 +129,9 @@ TEST(SealedStartUp, WithBothFilesMdxDatIsUsedAndTheMenuSaysSoOnce) {
   Harness h;
   h.writeFile("MDX.AGE", sealed(kOld));
   h.writeFile("MDX.DAT", kOld);
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(h.dir() + "\r");
-  ASSERT_TRUE(h.run([&](App& app) { startUpWith(app, file); }));
+  ASSERT_TRUE(h.run([&](App& app) { startUp(app, file); }));
   EXPECT_FALSE(file.sealed());
   for (const std::string expected : {" MDX.DAT is used; MDX.AGE is left alone.", ""}) {
     showMainMenu(h.kit);
@@ -164,7 +162,7 @@ TEST(SealedChoices, AddListAndDeleteWorkInMemoryAndSealMdxAgeBack) {
   EXPECT_EQ(opened(s.h), line("B", "2") + kAddedLine);
   EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
   // Nothing plain stays in memory between choices.
-  EXPECT_EQ(s.h.files.data(), nullptr);
+  EXPECT_FALSE(s.h.store.holdsCards());
 }
 
 TEST(SealedChoices, EncodingIsRefusedAndNothingIsWritten) {

@@ -90,7 +90,7 @@ void lookForLeaks(const Harness& h, bool finished, std::vector<std::string>& lea
 Outcome run(const Operation& operation, int call, int error, bool forever, GiveUp giveUp) {
   Harness h;
   h.writeFile("MDX.AGE", sealBytes(newSealKey(kPassphrase, 10), kOld));
-  SealedCardFile file(h.app, h.files);
+  SealedCardFile file(h.app);
   h.terminal.type(std::string(kPassphrase) + "\r");
   EXPECT_TRUE(file.open());
   const int start = static_cast<int>(h.os.trace().size());

@@ -4,26 +4,14 @@
 
 namespace talveron {
 
-namespace {
-
-void startUpOn(App& app, SealedCardFile* sealed) {
+void startUp(App& app, SealedCardFile& sealed) {
   Kit& kit = app.kit;
   kit.use(Role::kNormal);
   kit.clearScreen();
   do {
     askDataPath(app);
-  } while (sealed != nullptr && !sealed->open());
+  } while (!sealed.open());
   kit.use(Role::kNormal);
-}
-
-}  // namespace
-
-void startUp(App& app) {
-  startUpOn(app, nullptr);
-}
-
-void startUpWith(App& app, SealedCardFile& sealed) {
-  startUpOn(app, &sealed);
 }
 
 void askDataPath(App& app) {

@@ -6,10 +6,9 @@
 
 namespace talveron {
 
-void startUp(App& app);
-// The same, where a data path that holds a sealed card file asks for its passphrase next, and
-// going back from there asks for the data path again.
-void startUpWith(App& app, SealedCardFile& sealed);
+// A data path that holds a sealed card file asks for its passphrase next, and going back from
+// there asks for the data path again.
+void startUp(App& app, SealedCardFile& sealed);
 
 // Asks for the drive and path of the data file until a non-empty one is typed.
 void askDataPath(App& app);

@@ -156,10 +156,18 @@ TEST_F(CompanionsE2e, ImportIntoADirectoryAndItsErrors) {
   EXPECT_EQ(readFile("cards/MDX.DAT"), kCafe);
 
   EXPECT_EQ(shell("talveron export --format yaml").status, 2);
-  ran = shell("talveron export --format csv --data missing/");
-  EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err, "talveron: cannot open missing/MDX.DAT: No such file or directory\n");
-  EXPECT_EQ(ran.out, "");
+  // A data path that is not a directory is one line, and nothing is written anywhere.
+  for (const std::string path : {"missing/", "missing", "cards/MDX.DAT"}) {
+    ran = shell("talveron import --format csv in.csv --data " + path);
+    EXPECT_EQ(ran.status, 1) << path;
+    EXPECT_EQ(ran.err, path == "cards/MDX.DAT"
+                           ? "talveron: cards/MDX.DAT is not a directory; nothing was written\n"
+                           : "talveron: " + path + ": no such directory; nothing was written\n")
+        << path;
+    EXPECT_EQ(ran.out, "") << path;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir() / "missingMDX.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(dir() / "missing"));
   // Output that cannot be written is a failure too.
   EXPECT_EQ(shell("talveron export --format csv --data cards >/dev/full").status, 1);
 }

@@ -23,11 +23,13 @@ Harness::Harness() {
   std::string pattern = (std::filesystem::temp_directory_path() / "talveron-test-XXXXXX").string();
   dir_ = ::mkdtemp(pattern.data());
   app.dataPath = dir();
-  app.currentChoice.emplace(app.os, app.recovery);
+  store.setDataPath(app.dataPath);
+  app.currentChoice.emplace(app.os, app.recovery, &store);
 }
 
 Harness::~Harness() {
   app.currentChoice.reset();
+  store.endOperation();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }
@@ -36,7 +38,13 @@ bool Harness::run(const std::function<void(App&)>& function) {
   // Each run is a menu choice of its own; what it leaves open stays there to be looked at until
   // the next run starts.
   app.currentChoice.reset();
-  app.currentChoice.emplace(app.os, app.recovery);
+  store.endOperation();
+  app.currentChoice.emplace(app.os, app.recovery, &store);
+  // As when a menu choice returns, the cards the store held in memory for it are dropped.
+  struct EndOperation {
+    CardStore& store;
+    ~EndOperation() { store.endOperation(); }
+  } end{store};
   try {
     function(app);
     return true;

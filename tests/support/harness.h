@@ -9,8 +9,8 @@
 
 #include "app/app.h"
 #include "screen/kit.h"
-#include "seal/sealed_os.h"
 #include "shell/screen_recovery.h"
+#include "store/card_store.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -45,11 +45,11 @@ class Harness {
   FakeClock clock;
   Kit kit{terminal, clock};
   FaultyOs os{clock};
-  // As in the program, the card code's seam is the one that can keep a sealed card file in
-  // memory; it passes every call to `os` until it does.
-  SealedOs files{os};
+  // As in the program, the card code reaches the cards through the store, whose seam keeps a
+  // sealed card file in memory and passes every other call to `os`.
+  CardStore store{os};
   ScreenRecovery failures{kit};
-  App app{kit, clock, files, failures, DeviceSettings{}};
+  App app{kit, clock, store, failures, DeviceSettings{}};
 
  private:
   std::filesystem::path dir_;

@@ -1,0 +1,140 @@
+#include "store/card_store.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
+#include <utility>
+
+#include "io/data_path.h"
+#include "io/file_open.h"
+#include "seal/sealed_cards.h"
+
+namespace talveron {
+namespace {
+
+bool present(Os& os, const std::string& path) {
+  struct stat status {};
+  if (os.lstat(path, &status) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  failFile("open", path, errno);
+}
+
+// The card files of a data directory: the plain one, its encoded form and its sealed form.
+constexpr std::string_view kCardFiles[] = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
+
+// Marks the store's own steps for as long as it lives.
+class Busy {
+ public:
+  explicit Busy(bool& busy) : busy_(busy), before_(busy) { busy_ = true; }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  ~Busy() { busy_ = before_; }
+
+ private:
+  bool& busy_;
+  bool before_;
+};
+
+}  // namespace
+
+void CardStore::setDataPath(std::string_view dataPath) {
+  plainFile_ = dataFileName(dataPath, "MDX.DAT");
+  sealedFile_ = dataFileName(dataPath, "MDX.AGE");
+  directory_ = normalDirectory(directoryOf(plainFile_));
+}
+
+bool CardStore::isCardFile(const std::string& file) const {
+  const std::string name = baseName(file);
+  return std::find(std::begin(kCardFiles), std::end(kCardFiles), name) != std::end(kCardFiles) &&
+         normalDirectory(directoryOf(file)) == directory_;
+}
+
+CardFilesFound CardStore::look(MenuChoice& choice) {
+  return choice.run([&] {
+    return CardFilesFound{present(disk_, plainFile_), present(disk_, sealedFile_)};
+  });
+}
+
+void CardStore::openAtStart(MenuChoice& choice) {
+  const Busy busy(busy_);
+  const SecretBytes opened = openSealed(choice, PassphraseFor::kOpening);
+  allLocked_ = allLocked_ && opened.locked();
+  session_ = CardForm::kSealed;
+  form_ = session_;
+}
+
+void CardStore::enter(MenuChoice& choice, const std::string& file, Access access) {
+  if (busy_ || !isCardFile(file)) return;
+  // Once under the lock the pick holds for the rest of the operation; a pick made without it
+  // (reading) is made again when the lock is taken.
+  if (picked_ == Picked::kLocked || (picked_ == Picked::kUnlocked && access == Access::kReading)) {
+    return;
+  }
+  const Busy busy(busy_);
+  pick(choice);
+  picked_ = access == Access::kWriting ? Picked::kLocked : Picked::kUnlocked;
+}
+
+void CardStore::pick(MenuChoice& choice) {
+  memory_.release();
+  const CardFilesFound found = look(choice);
+  if (found.plain || (!found.sealed && session_ == CardForm::kPlain)) {
+    form_ = CardForm::kPlain;
+  } else if (!found.sealed) {
+    // Neither file, in a sealed session: the cards that are added are sealed into a new MDX.AGE.
+    form_ = CardForm::kSealed;
+    memory_.hold(plainFile_, std::nullopt);
+  } else {
+    form_ = CardForm::kSealed;
+    memory_.hold(plainFile_, openSealed(choice, session_ == CardForm::kSealed
+                                                    ? PassphraseFor::kSealedAgain
+                                                    : PassphraseFor::kSealedMeanwhile));
+  }
+  if (found.plain || found.sealed) session_ = form_;
+}
+
+SecretBytes CardStore::openSealed(MenuChoice& choice, PassphraseFor why) {
+  try {
+    // A key that is held opens the file without a question while its header is the same.
+    const SealKey none{};
+    return openSealedCards(
+        choice, sealedFile_, key_ ? *key_ : none,
+        [&](const SealHeader& header) -> const SealKey& { return unlock(choice, header, why); });
+  } catch (const SealError& error) {
+    dialog_->refuse(sealedFile_, error);
+    throw;  // a dialog gives the operation up; this is for one that did not
+  }
+}
+
+const SealKey& CardStore::unlock(MenuChoice& choice, const SealHeader& header, PassphraseFor why) {
+  key_ = unlockWithDialog(*dialog_, {sealedFile_, why, false, choice.atStake()}, header);
+  return *key_;
+}
+
+void CardStore::finish(MenuChoice& choice) {
+  // A choice that removed the card file altogether leaves MDX.AGE as it was.
+  if (form_ != CardForm::kSealed || !memory_.changed() || memory_.data() == nullptr) return;
+  const Busy busy(busy_);
+  const MenuChoice::Stake stake(choice, "the changes to the cards");
+  try {
+    sealCardsBack(
+        choice, sealedFile_, *key_,
+        [&](const SealHeader& header) -> const SealKey& {
+          return unlock(choice, header, PassphraseFor::kSealedAgain);
+        },
+        *memory_.data());
+  } catch (const SealError& error) {
+    dialog_->refuse(sealedFile_, error);
+  }
+  memory_.markSaved();
+}
+
+void CardStore::endOperation() noexcept {
+  memory_.release();
+  picked_ = Picked::kNot;
+  form_ = session_;
+}
+
+}  // namespace talveron

@@ -1,0 +1,109 @@
+#include "store/seal_conversion.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "io/control_bytes.h"
+#include "io/files.h"
+#include "seal/payload.h"
+#include "seal/sealed_file.h"
+
+namespace talveron {
+namespace {
+
+// Under the lock: the file must not be there (a name that cannot be looked at counts as there).
+void refuseExisting(MenuChoice& choice, const std::string& path, std::string_view why) {
+  struct stat status {};
+  if (choice.os().lstat(path, &status) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+    throw ConversionRefused{escapeControlBytes(path) + " already exists; " + std::string(why)};
+  }
+}
+
+// Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
+// was sealed with (the header's bytes are compared, so no second key derivation is needed).
+void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
+                 const PlainDigest& keyed, const std::string& digest) {
+  const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+  SealedFileReader reader(*file);
+  if (reader.header().text != key.header) {
+    throw ConversionRefused{escapeControlBytes(path) + " does not hold what was sealed"};
+  }
+  PlainDigest opened = PlainDigest::sameKeyAs(keyed);
+  reader.readPayload(
+      key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
+  file->close();
+  if (opened.finish() != digest) {
+    throw ConversionRefused{escapeControlBytes(path) + " does not hold what was sealed"};
+  }
+}
+
+// The whole run under the lock on the data directory.
+void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
+  choice.run([&] { choice.lockFor(store.plainFile()); });
+}
+
+}  // namespace
+
+void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphrase& passphrase,
+                  int workFactor) {
+  lockDataDirectory(choice, store);
+  const std::string& plain = store.plainFile();
+  const std::string& sealed = store.sealedFile();
+  refuseExisting(choice, sealed, "unseal it first");
+  // The card file is opened before the passphrase is asked, so a missing one is said at once.
+  InputFile::open(choice, plain, Locking::kForWriting)->close();
+  const SecretBytes secret = passphrase();
+  SealKey key{newFileKey(), ""};
+  HeaderInMaking header(key.fileKey, secret.view(), workFactor);
+  const PlainDigest keyed;
+  std::string digest;
+  rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
+    // Room for the header, written over once it is made.
+    rewrite.write(std::string(header.size(), '\0'));
+    PayloadSealer sealer(key.fileKey, [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
+    PlainDigest digested = PlainDigest::sameKeyAs(keyed);
+    const std::unique_ptr<InputFile> source = InputFile::open(choice, plain);
+    for (std::string_view block = source->buffered(); !block.empty(); block = source->buffered()) {
+      digested.add(reinterpret_cast<const unsigned char*>(block.data()), block.size());
+      sealer.write(block);
+      source->skip(block.size());
+    }
+    source->close();
+    sealer.finish();
+    digest = digested.finish();
+    rewrite.writeAt(0, header.text());
+    return true;
+  });
+  key.header = header.text();
+  checkSealed(choice, sealed, key, keyed, digest);
+  deleteFile(choice, plain);
+}
+
+void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dialog) {
+  lockDataDirectory(choice, store);
+  const std::string& plain = store.plainFile();
+  const std::string& sealed = store.sealedFile();
+  refuseExisting(choice, plain, "seal or move it first");
+  std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
+  const SealHeader header = SealedFileReader(*file).header();
+  file->close();
+  const SealKey key =
+      unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
+  rewriteFile(choice, plain, [&](Rewrite& rewrite) {
+    const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
+    SealedFileReader reader(*source);
+    if (reader.header().text != header.text) {
+      throw ConversionRefused{escapeControlBytes(sealed) + " changed meanwhile"};
+    }
+    reader.readPayload(key, [&rewrite](const unsigned char* bytes, size_t size) {
+      rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    });
+    source->close();
+    return true;
+  });
+  deleteFile(choice, sealed);
+}
+
+}  // namespace talveron
