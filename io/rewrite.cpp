@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -18,35 +20,32 @@ constexpr size_t kWriteBlock = 256 * 1024;
 constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 
+// The card files of a data directory: the temporary files of all three are cleared away by any
+// rewrite there.
+constexpr std::array<std::string_view, 3> kCardFiles = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
+constexpr std::string_view kTemporaryMark = ".new-";
+
 bool isDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The temporary files of rewrites of `file`: "<file>.new-<process>-<attempt>" now, and the names
-// earlier versions used, "<file>.new" and "<file>.tmp-<process>-<number>".
-bool isTemporaryOf(std::string_view name, std::string_view file) {
-  if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0) return false;
-  const std::string_view rest = name.substr(file.size());
-  if (rest == ".new") return true;
-  for (const std::string_view prefix : {std::string_view(".new-"), std::string_view(".tmp-")}) {
-    if (rest.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view numbers = rest.substr(prefix.size());
-    const size_t dash = numbers.find('-');
-    return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
-           isDigits(numbers.substr(dash + 1));
-  }
-  return false;
+bool isLeftover(std::string_view name, std::string_view file) {
+  return isTemporaryOf(name, file) ||
+         std::any_of(kCardFiles.begin(), kCardFiles.end(),
+                     [&](std::string_view card) { return isTemporaryOf(name, card); });
 }
 
-// Clears away what killed runs of this user left beside the file. The directory is locked, so no
-// other TALVERON is writing one of them now; names that belong to someone else stay.
+// Clears away what killed runs of this user left in the directory of the file: temporary files of
+// the file itself and of every card file there. The directory is locked, so no other TALVERON is
+// writing one of them now, and this attempt creates its own only afterwards; a name that belongs
+// to someone else, a directory and a link stay.
 void removeLeftovers(Os& os, const std::string& target) {
   const std::string directory = directoryOf(target);
   const std::string file = baseName(target);
   std::vector<std::string> names;
   if (os.listDirectory(directory, &names) < 0) failFile("read", directory, errno);
   for (const std::string& name : names) {
-    if (!isTemporaryOf(name, file)) continue;
+    if (!isLeftover(name, file)) continue;
     std::string path = directory;
     path.append("/").append(name);
     struct stat status {};
@@ -54,12 +53,22 @@ void removeLeftovers(Os& os, const std::string& target) {
       if (errno == ENOENT) continue;
       failFile("create", path, errno);
     }
-    if (status.st_uid != os.effectiveUser() || S_ISDIR(status.st_mode)) continue;
+    if (status.st_uid != os.effectiveUser() || !S_ISREG(status.st_mode)) continue;
     if (os.unlink(path) < 0 && errno != ENOENT) failFile("create", path, errno);
   }
 }
 
 }  // namespace
+
+bool isTemporaryOf(std::string_view name, std::string_view file) {
+  if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0) return false;
+  const std::string_view rest = name.substr(file.size());
+  if (rest.compare(0, kTemporaryMark.size(), kTemporaryMark) != 0) return false;
+  const std::string_view numbers = rest.substr(kTemporaryMark.size());
+  const size_t dash = numbers.find('-');
+  return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
+         isDigits(numbers.substr(dash + 1));
+}
 
 Rewrite::Rewrite(MenuChoice& choice, std::string file)
     : choice_(choice), os_(choice.os()), file_(std::move(file)), buffer_(kWriteBlock) {}
@@ -86,8 +95,8 @@ void Rewrite::start() {
   // A name of this attempt's own, created exclusively and never through a link, readable by the
   // user alone until its data is safe on the disk.
   for (;;) {
-    std::string temp =
-        target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts_);
+    std::string temp = target_ + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+                       std::to_string(++attempts_);
     const int fd =
         os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;

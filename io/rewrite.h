@@ -30,12 +30,14 @@ class Rewrite {
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
   // A rewrite never committed leaves the old file and, as far as the system lets it, no
-  // temporary file (one left behind is cleared away by the next rewrite).
+  // temporary file (one left behind is cleared away by the next rewrite in its directory).
   ~Rewrite();
 
   // One attempt. Each step throws the device error of its failure.
-  // Locks the directory, checks that the file may be written, clears away the temporary files of
-  // the user's killed runs and creates this attempt's own temporary file (0600, exclusively).
+  // Locks the directory, checks that the file may be written, clears away the temporary files
+  // that the user's killed runs left there ("<file>.new-<process>-<attempt>" of this file and of
+  // MDX.DAT, MDX.ENC and MDX.AGE: regular files of the user's own, nothing else) and creates this
+  // attempt's own temporary file (0600, exclusively).
   void start();
   void write(std::string_view bytes);
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
@@ -74,6 +76,10 @@ class Rewrite {
   unsigned attempts_ = 0;
   bool committed_ = false;
 };
+
+// Whether `name` is that of a rewrite's temporary file of `file`:
+// "<file>.new-<process>-<attempt>".
+bool isTemporaryOf(std::string_view name, std::string_view file);
 
 // The failure of a step, or nothing when it went through.
 template <class Step>

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "io/file_open.h"
+#include "io/rewrite.h"
 
 namespace talveron {
 namespace {
@@ -229,9 +230,13 @@ int SealedOs::callStat(const std::string& path, struct stat* status) {
   return 0;
 }
 
+bool SealedOs::leftOnDisk(const std::string& name) const {
+  return isTemporaryOf(name, dataName_) && files_.count(name) == 0;
+}
+
 int SealedOs::callLstat(const std::string& path, struct stat* status) {
   const std::string name = memoryName(path);
-  if (name.empty()) return real_.lstat(path, status);
+  if (name.empty() || leftOnDisk(name)) return real_.lstat(path, status);
   return callStat(path, status);
 }
 
@@ -278,7 +283,7 @@ int SealedOs::callRename(const std::string& from, const std::string& to) {
 
 int SealedOs::callUnlink(const std::string& path) {
   const std::string name = memoryName(path);
-  if (name.empty()) return real_.unlink(path);
+  if (name.empty() || leftOnDisk(name)) return real_.unlink(path);
   return files_.erase(name) != 0 ? 0 : fail(ENOENT);
 }
 
