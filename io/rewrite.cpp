@@ -154,17 +154,7 @@ void Rewrite::flush() {
 void Rewrite::commit() {
   flush();
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_, errno);
-  // Only now, with the data safe, does the new file take the old one's owner, group and
-  // permission bits (never set-user-ID, set-group-ID or sticky). The owner can be given away only
-  // by root; a user keeps the group where they belong to it.
-  const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
-  if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
-    if (errno != EPERM) failFile("create", temp_, errno);
-    if (os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) < 0 && errno != EPERM) {
-      failFile("create", temp_, errno);
-    }
-  }
-  if (os_.fchmod(fd_, mode) < 0) failFile("create", temp_, errno);
+  keepOwnerAndMode();
   if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
   os_.close(fd_);
   fd_ = -1;
@@ -172,6 +162,25 @@ void Rewrite::commit() {
   committed_ = true;
   // The new file is in place: from here on nothing typed can be lost.
   choice_.settle();
+}
+
+// Only now, with the data safe, does the new file take the old one's owner, group and permission
+// bits (never set-user-ID, set-group-ID or sticky). The owner can be given away only by root; a
+// user keeps the group where they belong to it. A file system without Unix owners and modes (FAT,
+// exFAT, many FUSE ones) refuses to set them: for a file of the user's own, or a new one, that is
+// skipped, so every operation works there.
+void Rewrite::keepOwnerAndMode() {
+  const bool own = !replacesFile_ || old_.st_uid == os_.effectiveUser();
+  const auto unsupported = [own](int error) {
+    return own && (error == ENOSYS || error == EOPNOTSUPP || error == EPERM);
+  };
+  if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
+    const bool groupKept =
+        errno == EPERM && os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0;
+    if (!groupKept && errno != EPERM && !unsupported(errno)) failFile("create", temp_, errno);
+  }
+  const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
+  if (os_.fchmod(fd_, mode) < 0 && !unsupported(errno)) failFile("create", temp_, errno);
 }
 
 void Rewrite::abandon() {

@@ -44,7 +44,8 @@ class Rewrite {
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
   // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
-  // where the user may set them, and renames it into place.
+  // where the user may set them (skipped where the file system has none, for a file of the
+  // user's own), and renames it into place.
   void commit();
   // Closes and removes the temporary file of this attempt; a failing removal throws.
   void abandon();
@@ -57,6 +58,7 @@ class Rewrite {
 
  private:
   void flush();
+  void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
   void pwriteAll(std::string_view bytes, off_t offset);

@@ -171,5 +171,59 @@ TEST(RewriteLeftovers, AnyOtherFileClearsItsOwnTemporaries) {
   EXPECT_EQ(filesIn(h), 2u);
 }
 
+// A file system without Unix owners and modes (FAT, exFAT, FUSE) refuses to set them, once or
+// every time: the rewrite goes through without a message, for a file that is there and a new one.
+TEST(RewriteOwnerAndMode, AFileSystemWithoutThemIsNoFailure) {
+  for (const char* call : {"fchmod", "fchown"}) {
+    for (const int error : {ENOSYS, EOPNOTSUPP, EPERM}) {
+      for (const int times : {1, 1000}) {
+        for (const bool replaces : {true, false}) {
+          const std::string what = std::string(call) + " " + std::to_string(error) + " x" +
+                                   std::to_string(times) + (replaces ? " replacing" : " new");
+          Harness h;
+          if (replaces) h.writeFile("MDX.DAT", "OLD\r\n");
+          h.os.failNext(call, error, times);
+          int produced = 0;
+          EXPECT_TRUE(h.run([&](App&) { rewriteWith(h, "MDX.DAT", "NEW\r\n", &produced); }))
+              << what;
+          EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << what;
+          EXPECT_EQ(produced, 1) << what;
+          EXPECT_EQ(filesIn(h), 1u) << what;
+          EXPECT_EQ(textAt(h.screen(), 1, 1, 40), std::string(40, ' ')) << what;
+        }
+      }
+    }
+  }
+}
+
+// Any other failure to set them is a failure of the rewrite, met by the recovery, which writes
+// the whole file again; so is one where the file replaced belongs to someone else.
+TEST(RewriteOwnerAndMode, OtherFailuresGoThroughTheRecovery) {
+  const struct {
+    const char* call;
+    int error;
+    bool othersFile;
+    const char* message;
+  } cases[] = {
+      {"fchmod", EIO, false, "BAD DISK. REPLACE AND PRESS ENTER."},
+      {"fchown", EIO, false, "BAD DISK. REPLACE AND PRESS ENTER."},
+      {"fchmod", EPERM, true, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    if (c.othersFile) h.os.runAs(::geteuid() + 1);
+    h.terminal.type("\r");
+    h.os.failNext(c.call, c.error, 1);
+    int produced = 0;
+    EXPECT_TRUE(h.run([&](App&) { rewriteWith(h, "MDX.DAT", "NEW\r\n", &produced); })) << c.call;
+    EXPECT_EQ(textAt(h.screen(), 1, 1, static_cast<int>(std::string(c.message).size())), c.message)
+        << c.call;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << c.call;
+    EXPECT_EQ(produced, 2) << c.call;
+    EXPECT_EQ(filesIn(h), 1u) << c.call;
+  }
+}
+
 }  // namespace
 }  // namespace talveron
