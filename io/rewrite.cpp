@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -18,35 +20,32 @@ constexpr size_t kWriteBlock = 256 * 1024;
 constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 
+// The card files of a data directory: the temporary files of all three are cleared away by any
+// rewrite there.
+constexpr std::array<std::string_view, 3> kCardFiles = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
+constexpr std::string_view kTemporaryMark = ".new-";
+
 bool isDigits(std::string_view text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The temporary files of rewrites of `file`: "<file>.new-<process>-<attempt>" now, and the names
-// earlier versions used, "<file>.new" and "<file>.tmp-<process>-<number>".
-bool isTemporaryOf(std::string_view name, std::string_view file) {
-  if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0) return false;
-  const std::string_view rest = name.substr(file.size());
-  if (rest == ".new") return true;
-  for (const std::string_view prefix : {std::string_view(".new-"), std::string_view(".tmp-")}) {
-    if (rest.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string_view numbers = rest.substr(prefix.size());
-    const size_t dash = numbers.find('-');
-    return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
-           isDigits(numbers.substr(dash + 1));
-  }
-  return false;
+bool isLeftover(std::string_view name, std::string_view file) {
+  return isTemporaryOf(name, file) ||
+         std::any_of(kCardFiles.begin(), kCardFiles.end(),
+                     [&](std::string_view card) { return isTemporaryOf(name, card); });
 }
 
-// Clears away what killed runs of this user left beside the file. The directory is locked, so no
-// other TALVERON is writing one of them now; names that belong to someone else stay.
+// Clears away what killed runs of this user left in the directory of the file: temporary files of
+// the file itself and of every card file there. The directory is locked, so no other TALVERON is
+// writing one of them now, and this attempt creates its own only afterwards; a name that belongs
+// to someone else, a directory and a link stay.
 void removeLeftovers(Os& os, const std::string& target) {
   const std::string directory = directoryOf(target);
   const std::string file = baseName(target);
   std::vector<std::string> names;
   if (os.listDirectory(directory, &names) < 0) failFile("read", directory, errno);
   for (const std::string& name : names) {
-    if (!isTemporaryOf(name, file)) continue;
+    if (!isLeftover(name, file)) continue;
     std::string path = directory;
     path.append("/").append(name);
     struct stat status {};
@@ -54,19 +53,18 @@ void removeLeftovers(Os& os, const std::string& target) {
       if (errno == ENOENT) continue;
       failFile("create", path, errno);
     }
-    if (status.st_uid != os.effectiveUser() || S_ISDIR(status.st_mode)) continue;
+    if (status.st_uid != os.effectiveUser() || !S_ISREG(status.st_mode)) continue;
     if (os.unlink(path) < 0 && errno != ENOENT) failFile("create", path, errno);
   }
 }
 
 }  // namespace
 
-bool isTemporaryName(std::string_view name, std::string_view file) {
-  constexpr std::string_view kMark = ".new-";
-  if (!name.starts_with(file) || name.substr(file.size()).compare(0, kMark.size(), kMark) != 0) {
-    return false;
-  }
-  const std::string_view numbers = name.substr(file.size() + kMark.size());
+bool isTemporaryOf(std::string_view name, std::string_view file) {
+  if (name.size() <= file.size() || name.compare(0, file.size(), file) != 0) return false;
+  const std::string_view rest = name.substr(file.size());
+  if (rest.compare(0, kTemporaryMark.size(), kTemporaryMark) != 0) return false;
+  const std::string_view numbers = rest.substr(kTemporaryMark.size());
   const size_t dash = numbers.find('-');
   return dash != std::string_view::npos && isDigits(numbers.substr(0, dash)) &&
          isDigits(numbers.substr(dash + 1));
@@ -97,8 +95,8 @@ void Rewrite::start() {
   // A name of this attempt's own, created exclusively and never through a link, readable by the
   // user alone until its data is safe on the disk.
   for (;;) {
-    std::string temp =
-        target_ + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++attempts_);
+    std::string temp = target_ + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+                       std::to_string(++attempts_);
     const int fd =
         os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
@@ -156,17 +154,7 @@ void Rewrite::flush() {
 void Rewrite::commit() {
   flush();
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_, errno);
-  // Only now, with the data safe, does the new file take the old one's owner, group and
-  // permission bits (never set-user-ID, set-group-ID or sticky). The owner can be given away only
-  // by root; a user keeps the group where they belong to it.
-  const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
-  if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
-    if (errno != EPERM) failFile("create", temp_, errno);
-    if (os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) < 0 && errno != EPERM) {
-      failFile("create", temp_, errno);
-    }
-  }
-  if (os_.fchmod(fd_, mode) < 0) failFile("create", temp_, errno);
+  keepOwnerAndMode();
   if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
   os_.close(fd_);
   fd_ = -1;
@@ -174,6 +162,25 @@ void Rewrite::commit() {
   committed_ = true;
   // The new file is in place: from here on nothing typed can be lost.
   choice_.settle();
+}
+
+// Only now, with the data safe, does the new file take the old one's owner, group and permission
+// bits (never set-user-ID, set-group-ID or sticky). The owner can be given away only by root; a
+// user keeps the group where they belong to it. A file system without Unix owners and modes (FAT,
+// exFAT, many FUSE ones) refuses to set them: for a file of the user's own, or a new one, that is
+// skipped, so every operation works there.
+void Rewrite::keepOwnerAndMode() {
+  const bool own = !replacesFile_ || old_.st_uid == os_.effectiveUser();
+  const auto unsupported = [own](int error) {
+    return own && (error == ENOSYS || error == EOPNOTSUPP || error == EPERM);
+  };
+  if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
+    const bool groupKept =
+        errno == EPERM && os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0;
+    if (!groupKept && errno != EPERM && !unsupported(errno)) failFile("create", temp_, errno);
+  }
+  const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
+  if (os_.fchmod(fd_, mode) < 0 && !unsupported(errno)) failFile("create", temp_, errno);
 }
 
 void Rewrite::abandon() {

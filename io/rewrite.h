@@ -21,10 +21,6 @@
 
 namespace talveron {
 
-// Whether `name` is the name of a rewrite's temporary file for the file named `file`:
-// "<file>.new-<process>-<attempt>".
-bool isTemporaryName(std::string_view name, std::string_view file);
-
 class Rewrite {
  public:
   // `file` is the name the menu choice knows the file by; a name typed for it at a NEW FILE NAME
@@ -34,19 +30,22 @@ class Rewrite {
   Rewrite(const Rewrite&) = delete;
   Rewrite& operator=(const Rewrite&) = delete;
   // A rewrite never committed leaves the old file and, as far as the system lets it, no
-  // temporary file (one left behind is cleared away by the next rewrite).
+  // temporary file (one left behind is cleared away by the next rewrite in its directory).
   ~Rewrite();
 
   // One attempt. Each step throws the device error of its failure.
-  // Locks the directory, checks that the file may be written, clears away the temporary files of
-  // the user's killed runs and creates this attempt's own temporary file (0600, exclusively).
+  // Locks the directory, checks that the file may be written, clears away the temporary files
+  // that the user's killed runs left there ("<file>.new-<process>-<attempt>" of this file and of
+  // MDX.DAT, MDX.ENC and MDX.AGE: regular files of the user's own, nothing else) and creates this
+  // attempt's own temporary file (0600, exclusively).
   void start();
   void write(std::string_view bytes);
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
   // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
-  // where the user may set them, and renames it into place.
+  // where the user may set them (skipped where the file system has none, for a file of the
+  // user's own), and renames it into place.
   void commit();
   // Closes and removes the temporary file of this attempt; a failing removal throws.
   void abandon();
@@ -59,6 +58,7 @@ class Rewrite {
 
  private:
   void flush();
+  void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
   void pwriteAll(std::string_view bytes, off_t offset);
@@ -78,6 +78,10 @@ class Rewrite {
   unsigned attempts_ = 0;
   bool committed_ = false;
 };
+
+// Whether `name` is that of a rewrite's temporary file of `file`:
+// "<file>.new-<process>-<attempt>".
+bool isTemporaryOf(std::string_view name, std::string_view file);
 
 // The failure of a step, or nothing when it went through.
 template <class Step>

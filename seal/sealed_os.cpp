@@ -71,7 +71,7 @@ void SealedOs::markSaved() {
 std::string SealedOs::memoryName(const std::string& path) {
   if (dataName_.empty()) return {};
   std::string name = baseName(path);
-  if (name != dataName_ && !isTemporaryName(name, dataName_)) return {};
+  if (name != dataName_ && !isTemporaryOf(name, dataName_)) return {};
   if (normalDirectory(directoryOf(path)) != directory_) return {};
   return name;
 }
@@ -197,9 +197,13 @@ int SealedOs::callStat(const std::string& path, struct stat* status) {
   return 0;
 }
 
+bool SealedOs::leftOnDisk(const std::string& name) const {
+  return isTemporaryOf(name, dataName_) && files_.count(name) == 0;
+}
+
 int SealedOs::callLstat(const std::string& path, struct stat* status) {
   const std::string name = memoryName(path);
-  if (name.empty()) return real_.lstat(path, status);
+  if (name.empty() || leftOnDisk(name)) return real_.lstat(path, status);
   return callStat(path, status);
 }
 
@@ -246,7 +250,7 @@ int SealedOs::callRename(const std::string& from, const std::string& to) {
 
 int SealedOs::callUnlink(const std::string& path) {
   const std::string name = memoryName(path);
-  if (name.empty()) return real_.unlink(path);
+  if (name.empty() || leftOnDisk(name)) return real_.unlink(path);
   return files_.erase(name) != 0 ? 0 : fail(ENOENT);
 }
 

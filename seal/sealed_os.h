@@ -3,7 +3,9 @@
 // live only in this process's locked memory: the card code opens, reads, writes, renames and
 // deletes them through the same calls as files on the disk, and nothing plain ever reaches the
 // disk. Every other name, the data directory itself included (its lock, its flush), goes to the
-// real seam below. While nothing is held every call goes straight through.
+// real seam below, and so do looking at and removing a temporary file of the data file that
+// memory does not hold (a run on the plain file left it on the disk, and a rewrite clears it
+// away). While nothing is held every call goes straight through.
 #pragma once
 
 #include <map>
@@ -86,6 +88,10 @@ class SealedOs : public Os {
 
   // The name in memory that a path stands for, or "" for a path of the disk.
   std::string memoryName(const std::string& path);
+  // Whether `name` (a name in memory) is a temporary file of the data file that memory does not
+  // hold: one that a run on the plain file left on the disk. A rewrite looks at it and clears it
+  // away there, so no plain bytes stay beside the sealed file; it is never created there.
+  bool leftOnDisk(const std::string& name) const;
   OpenFile* openFile(int fd);
   std::shared_ptr<MemoryFile> newFile();
   void describe(const MemoryFile& file, struct stat* status);

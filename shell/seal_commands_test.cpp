@@ -104,6 +104,19 @@ TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(listing(), "MDX.AGE ");
 }
 
+// A plain temporary file that a killed run left beside the card file is cleared away by the
+// seal, with those of the other card files: only MDX.AGE stays.
+TEST_F(SealCommands, SealingClearsAwayTheTemporaryFilesOfKilledRuns) {
+  write("MDX.DAT", kCards);
+  write("MDX.DAT.new-4242-1", kCards);
+  write("MDX.ENC.new-4242-2", "ENCODED");
+  write("MDX.AGE.new-4242-3", "HALF");
+  Os os;
+  ASSERT_EQ(run(true, os, {"pass", "pass"}), "");
+  EXPECT_EQ(listing(), "MDX.AGE ");
+  EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
+}
+
 TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
   Clock clock;
   for (const bool seal : {true, false}) {

@@ -197,5 +197,18 @@ TEST(SealedChoices, ADamagedFileIsRefusedOnTheBottomRowAndTheChoiceGivenUp) {
   EXPECT_EQ(s.h.readFile("MDX.AGE"), bytes);
 }
 
+// Temporary files that killed runs left, one on the plain card file with card lines in it: the
+// sealed save clears them away, so no plain bytes stay beside MDX.AGE.
+TEST(SealedChoices, ASaveClearsAwayTheTemporaryFilesOfKilledRuns) {
+  Sealed s(kOld);
+  s.h.writeFile("MDX.DAT.new-4242-1", kOld);
+  s.h.writeFile("MDX.ENC.new-4242-2", "ENCODED");
+  s.h.writeFile("MDX.AGE.new-4242-3", "HALF");
+  s.h.terminal.type(kAddKeys);
+  ASSERT_TRUE(s.choose(3, addCards));
+  EXPECT_EQ(opened(s.h), kOld + kAddedLine);
+  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+}
+
 }  // namespace
 }  // namespace talveron

@@ -1,0 +1,229 @@
+#include "io/rewrite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
+
+namespace talveron {
+namespace {
+
+using testing::Harness;
+using testing::textAt;
+
+bool rewriteWith(Harness& h, const std::string& file, const std::string& bytes,
+                 int* produced = nullptr) {
+  return rewriteFile(h.app.choice(), h.path(file), [&](Rewrite& rewrite) {
+    if (produced != nullptr) ++*produced;
+    rewrite.write(bytes);
+    return true;
+  });
+}
+
+size_t filesIn(const Harness& h) {
+  return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(h.dir()),
+                                           std::filesystem::directory_iterator()));
+}
+
+TEST(Rewrite, KeepsTheOldFileUntilTheNewOneIsWholeAndKeepsItsMode) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0640);
+  {
+    Rewrite rewrite(h.app.choice(), h.path("MDX.DAT"));
+    rewrite.start();
+    rewrite.write("NEW\r\n");
+    EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+    // Dropped without committing, as when the program is ended half-way.
+  }
+  EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+  EXPECT_EQ(filesIn(h), 1u);
+  EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  struct stat status {};
+  ::stat(h.path("MDX.DAT").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);  // an existing file keeps its mode
+  EXPECT_EQ(filesIn(h), 1u);
+}
+
+TEST(Rewrite, FailuresStartTheWholeRewriteAgain) {
+  for (const char* call : {"pwrite", "fsync", "rename", "open"}) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    h.terminal.type("\r");
+    h.os.failNext(call, EIO, 1, "MDX.DAT");
+    int produced = 0;
+    EXPECT_TRUE(rewriteFile(h.app.choice(), h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+      ++produced;
+      rewrite.write("NEW\r\n");
+      return true;
+    })) << call;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << call;
+    EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.") << call;
+    EXPECT_EQ(produced, std::string(call) == "open" ? 1 : 2) << call;
+    EXPECT_EQ(filesIn(h), 1u) << call;
+  }
+}
+
+TEST(Rewrite, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
+  Harness h;
+  h.writeFile("real.dat", "OLD\r\n");
+  std::filesystem::create_symlink("real.dat", h.path("MDX.DAT"));
+  EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
+  EXPECT_TRUE(std::filesystem::is_symlink(h.path("MDX.DAT")));
+  EXPECT_EQ(h.readFile("real.dat"), "NEW\r\n");
+  EXPECT_EQ(filesIn(h), 2u);
+}
+
+TEST(Rewrite, AFileThatMayNotBeWrittenIsWriteProtected) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0444);
+  h.terminal.type("\r");
+  EXPECT_FALSE(h.run([&](App&) { rewriteWith(h, "MDX.DAT", "NEW\r\n"); }));
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 45), "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.");
+  EXPECT_EQ(h.readFile("MDX.DAT"), "OLD\r\n");
+}
+
+TEST(Rewrite, AFailedLookAtTheOldFileIsAFailureNotANewMode) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  ::chmod(h.path("MDX.DAT").c_str(), 0644);
+  h.terminal.type("\r");
+  h.os.failNext("lstat", EIO, 1, "MDX.DAT");
+  EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
+  struct stat status {};
+  ::stat(h.path("MDX.DAT").c_str(), &status);
+  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 34), "BAD DISK. REPLACE AND PRESS ENTER.");
+}
+
+enum class Made { kFile, kDirectory, kLink };
+
+// What killed runs leave in a data directory, and names that only look like it, beside MDX.DAT.
+// A rewrite of MDX.DAT clears away the temporary files of all three card files and nothing else.
+TEST(RewriteLeftovers, EveryCardFilesTemporariesOfTheUserGoAndNothingElse) {
+  const struct {
+    const char* name;
+    Made made;
+    bool removed;
+  } cases[] = {
+      {"MDX.DAT.new-4242-1", Made::kFile, true}, {"MDX.ENC.new-77-3", Made::kFile, true},
+      {"MDX.AGE.new-1-12", Made::kFile, true},   {"MDX.DAT.new-1-x", Made::kFile, false},
+      {"MDX.DAT.new-1-", Made::kFile, false},    {"MDX.DAT.new--2", Made::kFile, false},
+      {"MDX.DAT.new-1-2-3", Made::kFile, false}, {"MDX.DATX.new-1-2", Made::kFile, false},
+      {"XMDX.DAT.new-1-2", Made::kFile, false},  {"mdx.dat.new-1-2", Made::kFile, false},
+      {"MDX.DAT.new", Made::kFile, false},       {"MDX.DAT.tmp-4242-0", Made::kFile, false},
+      {"cards.dat.new-1-2", Made::kFile, false}, {"MDX.ENC.new-5-6", Made::kDirectory, false},
+      {"MDX.AGE.new-7-8", Made::kLink, false},
+  };
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  h.writeFile("kept", "LINKED");
+  for (const auto& c : cases) {
+    if (c.made == Made::kFile) h.writeFile(c.name, "LEFT");
+    if (c.made == Made::kDirectory) std::filesystem::create_directory(h.path(c.name));
+    if (c.made == Made::kLink) std::filesystem::create_symlink("kept", h.path(c.name));
+  }
+  EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(h.path(c.name))), !c.removed)
+        << c.name;
+  }
+  EXPECT_EQ(h.readFile("kept"), "LINKED");
+}
+
+TEST(RewriteLeftovers, AnotherUsersTemporariesStay) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  for (const char* name : {"MDX.DAT.new-1-2", "MDX.ENC.new-3-4", "MDX.AGE.new-5-6"}) {
+    h.writeFile(name, "THEIRS");
+  }
+  // Every file in the directory is someone else's to the program.
+  h.os.runAs(::geteuid() + 1);
+  EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  for (const char* name : {"MDX.DAT.new-1-2", "MDX.ENC.new-3-4", "MDX.AGE.new-5-6"}) {
+    EXPECT_EQ(h.readFile(name), "THEIRS") << name;
+  }
+}
+
+// A file named at NEW FILE NAME clears away its own temporaries, as a card file does.
+TEST(RewriteLeftovers, AnyOtherFileClearsItsOwnTemporaries) {
+  Harness h;
+  h.writeFile("cards.dat", "OLD\r\n");
+  h.writeFile("cards.dat.new-9-9", "LEFT");
+  h.writeFile("cards.dat.new", "MINE");
+  h.writeFile("MDX.ENC.new-9-9", "LEFT");
+  EXPECT_TRUE(rewriteWith(h, "cards.dat", "NEW\r\n"));
+  EXPECT_EQ(h.readFile("cards.dat"), "NEW\r\n");
+  EXPECT_FALSE(h.exists("cards.dat.new-9-9"));
+  EXPECT_FALSE(h.exists("MDX.ENC.new-9-9"));
+  EXPECT_TRUE(h.exists("cards.dat.new"));
+  EXPECT_EQ(filesIn(h), 2u);
+}
+
+// A file system without Unix owners and modes (FAT, exFAT, FUSE) refuses to set them, once or
+// every time: the rewrite goes through without a message, for a file that is there and a new one.
+TEST(RewriteOwnerAndMode, AFileSystemWithoutThemIsNoFailure) {
+  for (const char* call : {"fchmod", "fchown"}) {
+    for (const int error : {ENOSYS, EOPNOTSUPP, EPERM}) {
+      for (const int times : {1, 1000}) {
+        for (const bool replaces : {true, false}) {
+          const std::string what = std::string(call) + " " + std::to_string(error) + " x" +
+                                   std::to_string(times) + (replaces ? " replacing" : " new");
+          Harness h;
+          if (replaces) h.writeFile("MDX.DAT", "OLD\r\n");
+          h.os.failNext(call, error, times);
+          int produced = 0;
+          EXPECT_TRUE(h.run([&](App&) { rewriteWith(h, "MDX.DAT", "NEW\r\n", &produced); }))
+              << what;
+          EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << what;
+          EXPECT_EQ(produced, 1) << what;
+          EXPECT_EQ(filesIn(h), 1u) << what;
+          EXPECT_EQ(textAt(h.screen(), 1, 1, 40), std::string(40, ' ')) << what;
+        }
+      }
+    }
+  }
+}
+
+// Any other failure to set them is a failure of the rewrite, met by the recovery, which writes
+// the whole file again; so is one where the file replaced belongs to someone else.
+TEST(RewriteOwnerAndMode, OtherFailuresGoThroughTheRecovery) {
+  const struct {
+    const char* call;
+    int error;
+    bool othersFile;
+    const char* message;
+  } cases[] = {
+      {"fchmod", EIO, false, "BAD DISK. REPLACE AND PRESS ENTER."},
+      {"fchown", EIO, false, "BAD DISK. REPLACE AND PRESS ENTER."},
+      {"fchmod", EPERM, true, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    if (c.othersFile) h.os.runAs(::geteuid() + 1);
+    h.terminal.type("\r");
+    h.os.failNext(c.call, c.error, 1);
+    int produced = 0;
+    EXPECT_TRUE(h.run([&](App&) { rewriteWith(h, "MDX.DAT", "NEW\r\n", &produced); })) << c.call;
+    EXPECT_EQ(textAt(h.screen(), 1, 1, static_cast<int>(std::string(c.message).size())), c.message)
+        << c.call;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << c.call;
+    EXPECT_EQ(produced, 2) << c.call;
+    EXPECT_EQ(filesIn(h), 1u) << c.call;
+  }
+}
+
+}  // namespace
+}  // namespace talveron
