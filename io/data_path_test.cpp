@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace talveron {
 namespace {
@@ -38,6 +40,38 @@ TEST(DataPath, DataFileNamesUseHome) {
   } else {
     ::setenv("HOME", restore.c_str(), 1);
   }
+}
+
+// On the command line the data path names a directory that exists, with or without its closing
+// "/"; anything else is refused before a file is touched.
+TEST(DataPath, CommandLinePathsNameAnExistingDirectory) {
+  char pattern[] = "/tmp/talveron-path-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  std::filesystem::create_directory(base + "/cards");
+  std::ofstream(base + "/cards/MDX.DAT") << "x";
+  const struct {
+    std::string given;
+    std::string path;  // "" when refused
+    std::string refusal;
+  } cases[] = {
+      {"", "", ""},  // the current directory, whose files go by their bare names
+      {base + "/cards", base + "/cards/", ""},
+      {base + "/cards/", base + "/cards/", ""},
+      {base + "\\cards", base + "\\cards/", ""},
+      {base + "/newdir", "", base + "/newdir: no such directory; nothing was written"},
+      {base + "/newdir/", "", base + "/newdir/: no such directory; nothing was written"},
+      {base + "/cards/MDX.DAT", "", base + "/cards/MDX.DAT is not a directory; nothing was written"},
+  };
+  Os os;
+  for (const auto& c : cases) {
+    const CommandDataPath resolved = commandDataPath(os, c.given);
+    EXPECT_EQ(resolved.refusal, c.refusal) << c.given;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(resolved.path, c.path) << c.given;
+    }
+  }
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
