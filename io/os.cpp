@@ -78,9 +78,9 @@ int Os::callUnlink(const std::string& path) {
   return ::unlink(path.c_str());
 }
 
-int Os::callWaitWritable(int fd, int timeoutMs) {
+int Os::callWait(int fd, short events, int timeoutMs) {
   struct pollfd wait {
-    fd, POLLOUT, 0
+    fd, events, 0
   };
   return ::poll(&wait, 1, timeoutMs);
 }
@@ -194,20 +194,7 @@ int Os::runWithInput(const std::string& command, std::string_view input,
 
 namespace talveron {
 
-int Os::setEcho(int fd, bool echo) {
-  struct termios modes {};
-  if (::tcgetattr(fd, &modes) < 0) return -1;
-  // Without echo the terminal's line editing and signal keys are off too, so each key arrives
-  // as it is typed: Ctrl+C then comes as a byte the prompt takes as giving up, and the terminal
-  // is never left without its echo.
-  constexpr tcflag_t kTyping = ECHO | ICANON | ISIG;
-  if (echo) {
-    modes.c_lflag |= kTyping;
-  } else {
-    modes.c_lflag &= ~kTyping;
-    modes.c_cc[VMIN] = 1;
-    modes.c_cc[VTIME] = 0;
-  }
+int Os::setTerminalModesDiscardingInput(int fd, const struct termios& modes) {
   return ::tcsetattr(fd, TCSAFLUSH, &modes);
 }
 

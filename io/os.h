@@ -3,6 +3,7 @@
 // as the system calls do; a call that a signal interrupts (EINTR) is made again.
 #pragma once
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <termios.h>
@@ -38,16 +39,12 @@ class Os {
     }
   }
 
-  // Waits until a descriptor opened with O_NONBLOCK (a device) takes more bytes; -1 with errno
-  // set on failure. The wait looks for a signal that ends the program a few times a second, so a
-  // signal that came just before it is not missed.
-  int waitWritable(int fd) {
-    for (;;) {
-      if (onInterruption_) onInterruption_();
-      const int ready = callWaitWritable(fd, kDeviceWaitMs);
-      if (ready > 0 || (ready < 0 && errno != EINTR)) return ready;
-    }
-  }
+  // Waits until a descriptor opened with O_NONBLOCK (a device) takes more bytes, or until one
+  // has bytes to read (a terminal's line); -1 with errno set on failure. The wait looks for a
+  // signal that ends the program a few times a second, so a signal that came just before it is
+  // not missed.
+  int waitWritable(int fd) { return waitFor(fd, POLLOUT); }
+  int waitReadable(int fd) { return waitFor(fd, POLLIN); }
   static constexpr int kDeviceWaitMs = 200;
   int open(const std::string& path, int flags, mode_t mode) {
     return again([&] { return callOpen(path, flags, mode); });
@@ -129,8 +126,9 @@ class Os {
   virtual int terminalModes(int fd, struct termios* modes);
   virtual int setTerminalModes(int fd, const struct termios& modes);
 
-  // Switches a terminal's echo of typed characters on or off (for a passphrase).
-  virtual int setEcho(int fd, bool echo);
+  // Sets a terminal's modes at once, discarding what was typed and not yet read (a prompt's
+  // type-ahead, as getpass does).
+  virtual int setTerminalModesDiscardingInput(int fd, const struct termios& modes);
 
  protected:
   // The calls themselves, one system call each, for a seam below to replace.
@@ -152,9 +150,17 @@ class Os {
   virtual int callUnlink(const std::string& path);
   virtual int callClose(int fd);
   virtual int callListDirectory(const std::string& directory, std::vector<std::string>* names);
-  virtual int callWaitWritable(int fd, int timeoutMs);
+  virtual int callWait(int fd, short events, int timeoutMs);
 
  private:
+  int waitFor(int fd, short events) {
+    for (;;) {
+      if (onInterruption_) onInterruption_();
+      const int ready = callWait(fd, events, kDeviceWaitMs);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) return ready;
+    }
+  }
+
   std::function<void()> onInterruption_;
 };
 

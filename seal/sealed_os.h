@@ -52,7 +52,9 @@ class SealedOs : public Os {
   int setModemLines(int fd, int lines, LineLevel level) override {
     return real_.setModemLines(fd, lines, level);
   }
-  int setEcho(int fd, bool echo) override { return real_.setEcho(fd, echo); }
+  int setTerminalModesDiscardingInput(int fd, const struct termios& modes) override {
+    return real_.setTerminalModesDiscardingInput(fd, modes);
+  }
 
  protected:
   int callOpen(const std::string& path, int flags, mode_t mode) override;
