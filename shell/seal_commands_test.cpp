@@ -40,6 +40,7 @@ class SealCommands : public ::testing::Test {
   }
 
   std::string file(const char* name) const { return directory_ + name; }
+  std::string directoryName() const { return directory_.substr(0, directory_.size() - 1); }
   std::string read(const char* name) const {
     std::ifstream in(file(name), std::ios::binary);
     std::ostringstream bytes;
@@ -104,6 +105,31 @@ TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(listing(), "MDX.AGE ");
 }
 
+// A power cut after the command returns must not bring the file it read back: its removal is
+// flushed to the disk before the command says it is done.
+TEST_F(SealCommands, TheRemovalOfTheFileReadIsFlushedBeforeTheCommandReturns) {
+  Clock clock;
+  for (const bool seal : {true, false}) {
+    SCOPED_TRACE(seal ? "seal" : "unseal");
+    const char* read = seal ? "MDX.DAT" : "MDX.AGE";
+    if (seal) write("MDX.DAT", kCards);
+    testing::FaultyOs os(clock);
+    ASSERT_EQ(run(seal, os, {"pass", "pass"}), "");
+    const std::vector<std::string>& calls = os.trace();
+    const std::vector<std::string>& paths = os.tracedPaths();
+    size_t removal = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i] == "unlink" && paths[i] == file(read)) removal = i;
+    }
+    ASSERT_LT(removal, calls.size());
+    bool flushed = false;
+    for (size_t i = removal + 1; i < calls.size(); ++i) {
+      flushed = flushed || (calls[i] == "fsync" && paths[i] == directoryName());
+    }
+    EXPECT_TRUE(flushed);
+  }
+}
+
 TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
   Clock clock;
   for (const bool seal : {true, false}) {
@@ -126,8 +152,12 @@ TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
             run(seal, os,
                 seal ? std::vector<std::string>{"pass", "pass"} : std::vector<std::string>{"pass"});
         const std::string after = listing();
+        const std::string done = seal ? "MDX.AGE " : "MDX.DAT ";
         if (failure.empty()) {
-          EXPECT_EQ(after, seal ? "MDX.AGE " : "MDX.DAT ");
+          EXPECT_EQ(after, done);
+        } else if (after == done) {
+          // The old file is gone: only the flush of the directory after it can have failed.
+          EXPECT_EQ(failure.rfind("cannot write " + directoryName() + ":", 0), 0u) << failure;
         } else {
           // Failed after the new file was in place, the old one may still be there too.
           EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;
