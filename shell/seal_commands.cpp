@@ -31,6 +31,16 @@ void refuseExisting(Os& os, const std::string& path, std::string_view why) {
   if (exists(os, path)) throw CommandFailed{path + " already exists; " + std::string(why)};
 }
 
+// The file that is read is deleted at the end, so through a link it would be the file the link
+// names that goes, wherever it is: a link is left alone.
+void refuseLink(Os& os, const std::string& path, std::string_view what) {
+  struct stat status {};
+  if (os.lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    throw CommandFailed{path + " is a symbolic link; " + std::string(what) +
+                        " the file it names in its own directory"};
+  }
+}
+
 // Sealing asks twice, so a mistyped passphrase cannot lock the cards away; opening asks once.
 enum class Asked { kOnce, kTwice };
 SecretBytes askPassphrase(PassphrasePrompt& prompt, Asked asked) {
@@ -65,6 +75,7 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
 
 void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
   const DataFiles files = dataFiles(command.dataPath);
+  refuseLink(choice.os(), files.plain, "seal");
   refuseExisting(choice.os(), files.sealed, "unseal it first");
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, files.plain, Locking::kForWriting)->close();
@@ -97,6 +108,7 @@ void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prom
 
 void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
   const DataFiles files = dataFiles(command.dataPath);
+  refuseLink(choice.os(), files.sealed, "unseal");
   refuseExisting(choice.os(), files.plain, "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, files.sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();

@@ -105,6 +105,37 @@ TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(listing(), "MDX.AGE ");
 }
 
+// Sealing or opening through a link would delete the file the link names, wherever it is.
+TEST_F(SealCommands, ALinkedCardFileIsNeitherSealedNorUnsealed) {
+  Os os;
+  const std::string sealed = sealBytes(newSealKey("pass", 1), kCards);
+  struct Case {
+    bool seal;
+    const char* link;
+    std::string bytes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, "MDX.DAT", std::string(kCards), " is a symbolic link; seal the file it names"},
+      {false, "MDX.AGE", sealed, " is a symbolic link; unseal the file it names"},
+  };
+  std::filesystem::create_directory(file("elsewhere"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    write("elsewhere/cards", c.bytes);
+    std::filesystem::create_symlink("elsewhere/cards", file(c.link));
+    const std::string failure = run(c.seal, os, {"pass", "pass"});
+    EXPECT_EQ(failure.rfind(file(c.link) + c.line, 0), 0u) << failure;
+    EXPECT_EQ(listing(), std::string(c.link) + " elsewhere ");
+    EXPECT_TRUE(std::filesystem::is_symlink(file(c.link)));
+    EXPECT_EQ(read("elsewhere/cards"), c.bytes);
+    std::filesystem::remove(file(c.link));
+  }
+  std::vector<std::string> beside;
+  os.listDirectory(file("elsewhere"), &beside);
+  EXPECT_EQ(beside, std::vector<std::string>{"cards"});
+}
+
 // A power cut after the command returns must not bring the file it read back: its removal is
 // flushed to the disk before the command says it is done.
 TEST_F(SealCommands, TheRemovalOfTheFileReadIsFlushedBeforeTheCommandReturns) {
