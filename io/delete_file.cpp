@@ -1,5 +1,6 @@
 #include <cerrno>
 
+#include "io/directory_flush.h"
 #include "io/file_open.h"
 #include "io/files.h"
 #include "io/trusted_path.h"
@@ -7,13 +8,16 @@
 namespace talveron {
 
 void deleteFile(MenuChoice& choice, const std::string& path) {
-  choice.runOnFile(path, [&](const std::string& name) {
+  const std::string removed = choice.runOnFile(path, [&](const std::string& name) {
     choice.lockFor(name);
     // Through a symbolic link it is the file the link names that goes; the link stays. A link or
     // a file another user may have planted is never followed or deleted.
     const ResolvedFile file = resolveTrusted(choice.os(), name, Purpose::kWriting);
     if (choice.os().unlink(file.path) < 0) failFile("delete", file.path, errno);
+    return file.path;
   });
+  // Until its directory is on the disk, a power cut can bring the removed file back.
+  flushDirectoryOf(choice, removed);
 }
 
 }  // namespace talveron

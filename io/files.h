@@ -11,7 +11,8 @@
 
 namespace talveron {
 
-// Deletes a file, as a step under the recovery.
+// Deletes a file, as a step under the recovery, and flushes its directory, so the file stays
+// gone after a power cut.
 void deleteFile(MenuChoice& choice, const std::string& path);
 
 }  // namespace talveron

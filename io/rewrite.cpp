@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "io/directory_flush.h"
 #include "io/file_open.h"
 #include "io/trusted_path.h"
 
@@ -200,14 +201,7 @@ void Rewrite::dropTemporary() noexcept {
 }
 
 void Rewrite::syncDirectory() {
-  const std::string directory = directoryOf(target_);
-  try {
-    choice_.run([&] {
-      if (talveron::syncDirectory(os_, directory) < 0) failFile("write", directory, errno);
-    });
-  } catch (const OperationAbandoned&) {
-    // The new file is already in place: going back goes on as after success.
-  }
+  flushDirectoryOf(choice_, target_);
 }
 
 }  // namespace talveron

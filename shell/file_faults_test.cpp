@@ -335,12 +335,14 @@ TEST(FileFaults, ASecondFailureInsideTheRecovery) {
 }
 
 // The order that makes a replacement safe: the new file renamed into place, then the directory
-// flushed, and only then the file that was read deleted.
-TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoes) {
+// flushed, and only then the file that was read deleted; a deletion is flushed too before the
+// operation returns, or a power cut could bring the file back.
+TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoesAndAfterIt) {
   for (const Operation& operation : kOperations) {
     const CleanRun clean = cleanRun(operation);
     std::optional<size_t> rename;
     std::optional<size_t> flush;
+    std::optional<size_t> deletion;
     for (size_t i = 0; i < clean.calls.size(); ++i) {
       const std::string& path = clean.paths[i];
       if (clean.calls[i] == "rename") rename = i;
@@ -348,10 +350,14 @@ TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoes) {
       if (clean.calls[i] == "fsync" && rename && onDirectory) flush = i;
       if (clean.calls[i] == "unlink" && path.find(".new-") == std::string::npos) {
         ASSERT_TRUE(rename && flush && *rename < *flush) << operation.name << ": " << path;
+        deletion = i;
       }
     }
     if (rename) {
       EXPECT_TRUE(flush) << operation.name << ": no flush after the rename";
+    }
+    if (deletion) {
+      EXPECT_TRUE(flush && *flush > *deletion) << operation.name << ": no flush after the deletion";
     }
   }
 }

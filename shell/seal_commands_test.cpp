@@ -40,6 +40,7 @@ class SealCommands : public ::testing::Test {
   }
 
   std::string file(const char* name) const { return directory_ + name; }
+  std::string directoryName() const { return directory_.substr(0, directory_.size() - 1); }
   std::string read(const char* name) const {
     std::ifstream in(file(name), std::ios::binary);
     std::ostringstream bytes;
@@ -117,6 +118,62 @@ TEST_F(SealCommands, SealingClearsAwayTheTemporaryFilesOfKilledRuns) {
   EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
 }
 
+// Sealing or opening through a link would delete the file the link names, wherever it is.
+TEST_F(SealCommands, ALinkedCardFileIsNeitherSealedNorUnsealed) {
+  Os os;
+  const std::string sealed = sealBytes(newSealKey("pass", 1), kCards);
+  struct Case {
+    bool seal;
+    const char* link;
+    std::string bytes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {true, "MDX.DAT", std::string(kCards), " is a symbolic link; seal the file it names"},
+      {false, "MDX.AGE", sealed, " is a symbolic link; unseal the file it names"},
+  };
+  std::filesystem::create_directory(file("elsewhere"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    write("elsewhere/cards", c.bytes);
+    std::filesystem::create_symlink("elsewhere/cards", file(c.link));
+    const std::string failure = run(c.seal, os, {"pass", "pass"});
+    EXPECT_EQ(failure.rfind(file(c.link) + c.line, 0), 0u) << failure;
+    EXPECT_EQ(listing(), std::string(c.link) + " elsewhere ");
+    EXPECT_TRUE(std::filesystem::is_symlink(file(c.link)));
+    EXPECT_EQ(read("elsewhere/cards"), c.bytes);
+    std::filesystem::remove(file(c.link));
+  }
+  std::vector<std::string> beside;
+  os.listDirectory(file("elsewhere"), &beside);
+  EXPECT_EQ(beside, std::vector<std::string>{"cards"});
+}
+
+// A power cut after the command returns must not bring the file it read back: its removal is
+// flushed to the disk before the command says it is done.
+TEST_F(SealCommands, TheRemovalOfTheFileReadIsFlushedBeforeTheCommandReturns) {
+  Clock clock;
+  for (const bool seal : {true, false}) {
+    SCOPED_TRACE(seal ? "seal" : "unseal");
+    const char* read = seal ? "MDX.DAT" : "MDX.AGE";
+    if (seal) write("MDX.DAT", kCards);
+    testing::FaultyOs os(clock);
+    ASSERT_EQ(run(seal, os, {"pass", "pass"}), "");
+    const std::vector<std::string>& calls = os.trace();
+    const std::vector<std::string>& paths = os.tracedPaths();
+    size_t removal = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i] == "unlink" && paths[i] == file(read)) removal = i;
+    }
+    ASSERT_LT(removal, calls.size());
+    bool flushed = false;
+    for (size_t i = removal + 1; i < calls.size(); ++i) {
+      flushed = flushed || (calls[i] == "fsync" && paths[i] == directoryName());
+    }
+    EXPECT_TRUE(flushed);
+  }
+}
+
 TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
   Clock clock;
   for (const bool seal : {true, false}) {
@@ -139,8 +196,12 @@ TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
             run(seal, os,
                 seal ? std::vector<std::string>{"pass", "pass"} : std::vector<std::string>{"pass"});
         const std::string after = listing();
+        const std::string done = seal ? "MDX.AGE " : "MDX.DAT ";
         if (failure.empty()) {
-          EXPECT_EQ(after, seal ? "MDX.AGE " : "MDX.DAT ");
+          EXPECT_EQ(after, done);
+        } else if (after == done) {
+          // The old file is gone: only the flush of the directory after it can have failed.
+          EXPECT_EQ(failure.rfind("cannot write " + directoryName() + ":", 0), 0u) << failure;
         } else {
           // Failed after the new file was in place, the old one may still be there too.
           EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;

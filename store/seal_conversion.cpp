@@ -21,6 +21,16 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
   }
 }
 
+// The file that is read is deleted at the end, so through a link it would be the file the link
+// names that goes, wherever it is: a link is left alone. Looked at under the lock.
+void refuseLink(MenuChoice& choice, const std::string& path, std::string_view what) {
+  struct stat status {};
+  if (choice.os().lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " +
+                            std::string(what) + " the file it names in its own directory"};
+  }
+}
+
 // Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
 // was sealed with (the header's bytes are compared, so no second key derivation is needed).
 void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
@@ -51,6 +61,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   lockDataDirectory(choice, store);
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
+  refuseLink(choice, plain, "seal");
   refuseExisting(choice, sealed, "unseal it first");
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, plain, Locking::kForWriting)->close();
@@ -85,6 +96,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   lockDataDirectory(choice, store);
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
+  refuseLink(choice, sealed, "unseal");
   refuseExisting(choice, plain, "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();

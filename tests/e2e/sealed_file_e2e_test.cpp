@@ -81,19 +81,8 @@ TEST_F(SealedFileE2e, TheBoxMasksAWrongPassphraseSaysSoAndEscapeGoesBackToTheDat
 TEST_F(SealedFileE2e, AddListAndDeleteOnASealedFileThatAgeThenOpens) {
   TmuxSession session(dir());
   reachMenu(session);
-  session.type("3");
-  ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
-  for (const char* field :
-       {"Gamma", "3333", "1500", "20", "11/91", "Box 1", "Town, ST", "555-0100"}) {
-    enter(session, field);
-  }
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
-  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  addOneCard(session, {"Gamma", "3333", "1500", "20", "11/91", "Box 1", "Town, ST", "555-0100"});
+  if (HasFatalFailure()) return;
   EXPECT_EQ(names(), std::vector<std::string>{"MDX.AGE"});
 
   session.type("1");
