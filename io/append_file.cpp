@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "io/device_error.h"
+#include "io/directory_flush.h"
 #include "io/file_open.h"
 #include "io/rewrite.h"
 #include "io/trusted_path.h"
@@ -139,6 +140,8 @@ void AppendFile::close() {
   release();
   if (byRewrite) appendByRewrite();
   done_ = true;
+  // A file this append created is there for good only once its directory is flushed too.
+  if (created_ && !byRewrite) flushDirectoryOf(choice_, createdPath_);
 }
 
 std::string AppendFile::bytesToAdd() const {

@@ -338,15 +338,19 @@ TEST(FileFaults, ASecondFailureInsideTheRecovery) {
 // flushed, and only then the file that was read deleted; a deletion is flushed too before the
 // operation returns, or a power cut could bring the file back.
 TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoesAndAfterIt) {
+  // The flushes the order asks for: after a rename, after the deletion of a file that was read,
+  // and after a file was created.
   for (const Operation& operation : kOperations) {
     const CleanRun clean = cleanRun(operation);
     std::optional<size_t> rename;
     std::optional<size_t> flush;
     std::optional<size_t> deletion;
+    std::optional<size_t> lastDirectoryFlush;
     for (size_t i = 0; i < clean.calls.size(); ++i) {
       const std::string& path = clean.paths[i];
       if (clean.calls[i] == "rename") rename = i;
       const bool onDirectory = path.find("MDX.") == std::string::npos;
+      if (clean.calls[i] == "fsync" && onDirectory) lastDirectoryFlush = i;
       if (clean.calls[i] == "fsync" && rename && onDirectory) flush = i;
       if (clean.calls[i] == "unlink" && path.find(".new-") == std::string::npos) {
         ASSERT_TRUE(rename && flush && *rename < *flush) << operation.name << ": " << path;
@@ -358,6 +362,10 @@ TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoesAndAfter
     }
     if (deletion) {
       EXPECT_TRUE(flush && *flush > *deletion) << operation.name << ": no flush after the deletion";
+    }
+    // A card file the operation created is durable only with its directory's entry.
+    if (operation.before.empty()) {
+      EXPECT_TRUE(lastDirectoryFlush) << operation.name << ": no flush of the directory it made";
     }
   }
 }
