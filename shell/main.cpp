@@ -114,6 +114,7 @@ int runFullScreen() {
 int main(int argc, char** argv) {
   using namespace talveron;
   disableCoreDumps();
+  ignoreFileSizeSignal();
   const std::vector<std::string_view> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && isCompanionCommand(arguments[0])) return runCompanionCommand(arguments);
   const CommandLine line = readCommandLine(arguments);

@@ -81,6 +81,10 @@ void installSignalHandlers() {
   install(SIGPIPE, SIG_IGN, 0U);
 }
 
+void ignoreFileSizeSignal() {
+  install(SIGXFSZ, SIG_IGN, 0U);
+}
+
 void rememberTerminalModes(int fd, const struct termios& modes) {
   haveSavedModes = 0;
   terminalFd = fd;

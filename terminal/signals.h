@@ -10,6 +10,10 @@ namespace talveron {
 // Installs the handlers; call before the terminal is set up.
 void installSignalHandlers();
 
+// A write past the file-size limit (ulimit -f) fails with EFBIG, a failure of that step like
+// any other, instead of SIGXFSZ ending the program with a torn file. Call first in main.
+void ignoreFileSizeSignal();
+
 // Remembers the terminal and its modes, to put them back if the program crashes.
 void rememberTerminalModes(int terminalFd, const struct termios& modes);
 
