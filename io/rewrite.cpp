@@ -156,6 +156,9 @@ void Rewrite::commit() {
     }
   }
   if (os_.fchmod(fd_, mode) < 0) failFile("create", temp_, errno);
+  // The last point where a signal that ends the program leaves the old file: the temporary file
+  // goes with the rewrite.
+  os_.checkInterruption();
   if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
   os_.close(fd_);
   fd_ = -1;
@@ -175,6 +178,8 @@ void Rewrite::abandon() {
 }
 
 void Rewrite::dropTemporary() noexcept {
+  // Dropped on the way out after a signal: the same signal does not stop the clearing up.
+  const Os::InterruptionsHeld held(os_);
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
   if (!temp_.empty()) os_.unlink(temp_);

@@ -19,7 +19,13 @@ namespace talveron {
 
 class SealedOs : public Os {
  public:
-  explicit SealedOs(Os& real) : real_(real) {}
+  // A signal that ends the program is looked for on the real seam, unless the program gives this
+  // one a check of its own.
+  explicit SealedOs(Os& real) : real_(real) {
+    onInterruption([this] { real_.checkInterruption(); });
+  }
+  SealedOs(const SealedOs&) = delete;
+  SealedOs& operator=(const SealedOs&) = delete;
 
   // From now on `dataFile` and every file beside it whose name starts with its name live in
   // memory. `load` is called at the first look at `dataFile` in each menu choice (see

@@ -126,6 +126,8 @@ void SealedCardFile::runChoice(int choice, const std::function<void()>& dispatch
     save();
     throw;
   } catch (const TerminationRequest&) {
+    // The signal that ends the program does not stop this save as well.
+    const Os::InterruptionsHeld held(files_);
     save();
     throw;
   }
