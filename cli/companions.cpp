@@ -13,6 +13,7 @@
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
 #include "cli/command_options.h"
+#include "cli/command_run.h"
 #include "io/control_bytes.h"
 #include "io/input_file.h"
 
@@ -149,29 +150,24 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
     err << "talveron: " << escapeControlBytes(parsed.usageError) << "\n";
     return 2;
   }
-  CommandLineFailures failures;
-  Recovery recovery(failures);
   // Passes every call through to the system until a sealed card file is opened.
   SealedOs files(os);
-  MenuChoice choice(files, recovery);
-  CommandCardFile cards(files, choice, parsed.options->dataPath, prompt);
-  const Command command{choice, cards, *parsed.options, today, out};
+  CommandRun commandRun(files, out, err);
+  MenuChoice& choice = commandRun.choice();
   using Run = int (*)(const Command&);
   constexpr std::pair<std::string_view, Run> kRuns[] = {
       {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
-  try {
+  return commandRun.status([&] {
+    CommandCardFile cards(files, choice, parsed.options->dataPath, prompt);
+    const Command command{choice, cards, *parsed.options, today, out};
     if (const std::string notice = cards.look(); !notice.empty()) {
       err << "talveron: " << notice << "\n";
     }
     for (const auto& [name, run] : kRuns) {
       if (name == parsed.options->command) return run(command);
     }
-  } catch (const CommandFailed& failed) {
-    out.flush();
-    err << "talveron: " << failed.line << "\n";
-    return 1;
-  }
-  return 2;
+    return 2;
+  });
 }
 
 }  // namespace talveron

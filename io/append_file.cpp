@@ -141,6 +141,7 @@ void AppendFile::close() {
   release();
   if (byRewrite) appendByRewrite();
   done_ = true;
+  choice_.settle();
 }
 
 std::string AppendFile::bytesToAdd() const {

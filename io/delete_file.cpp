@@ -14,6 +14,7 @@ void deleteFile(MenuChoice& choice, const std::string& path) {
     const ResolvedFile file = resolveTrusted(choice.os(), name, Purpose::kWriting);
     if (choice.os().unlink(file.path) < 0) failFile("delete", file.path, errno);
   });
+  choice.settle();
 }
 
 }  // namespace talveron

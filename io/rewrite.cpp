@@ -188,13 +188,9 @@ void Rewrite::dropTemporary() noexcept {
 
 void Rewrite::syncDirectory() {
   const std::string directory = directoryOf(target_);
-  try {
-    choice_.run([&] {
-      if (talveron::syncDirectory(os_, directory) < 0) failFile("write", directory, errno);
-    });
-  } catch (const OperationAbandoned&) {
-    // The new file is already in place: going back goes on as after success.
-  }
+  choice_.runAfterDone([&] {
+    if (talveron::syncDirectory(os_, directory) < 0) failFile("write", directory, errno);
+  });
 }
 
 }  // namespace talveron

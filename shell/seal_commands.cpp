@@ -2,9 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
+#include <iostream>
 #include <memory>
 
+#include "cli/command_run.h"
 #include "io/data_path.h"
 #include "io/files.h"
 #include "seal/sealed_file.h"
@@ -90,6 +91,8 @@ void seal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prom
     rewrite.writeAt(0, header.text());
     return true;
   });
+  // Sealing is done only once the plain file is gone.
+  choice.unsettle();
   key.header = header.text();
   checkSealed(choice, files.sealed, key, keyed, digest);
   deleteFile(choice, files.plain);
@@ -114,15 +117,12 @@ void unseal(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& pr
     source->close();
     return true;
   });
+  // Unsealing is done only once the sealed file is gone.
+  choice.unsettle();
   deleteFile(choice, files.sealed);
 }
 
-}  // namespace
-
-void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
-  CommandLineFailures failures;
-  Recovery recovery(failures);
-  MenuChoice choice(os, recovery);
+void runSealCommandIn(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
   try {
     if (command.seal) {
       seal(command, choice, prompt);
@@ -134,14 +134,19 @@ void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt
   }
 }
 
+}  // namespace
+
+void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+  CommandRun run(os, std::cout, std::cerr);
+  runSealCommandIn(command, run.choice(), prompt);
+}
+
 int sealCommandStatus(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
-  try {
-    runSealCommand(command, os, prompt);
+  CommandRun run(os, std::cout, std::cerr);
+  return run.status([&] {
+    runSealCommandIn(command, run.choice(), prompt);
     return 0;
-  } catch (const CommandFailed& failure) {
-    std::fprintf(stderr, "talveron: %s\n", failure.line.c_str());
-    return 1;
-  }
+  });
 }
 
 }  // namespace talveron

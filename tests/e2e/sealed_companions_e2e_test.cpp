@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -139,6 +140,22 @@ TEST_F(SealedCompanionsE2e, CtrlCAtThePassphraseGivesUpAndLeavesTheTerminalAsItW
   EXPECT_EQ(session.waitForExit(), 1) << session.picture();
   EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
   EXPECT_EQ(readFile("MDX.AGE"), sealed_);
+}
+
+// A termination signal while the passphrase is typed ends the command as it ends the screens:
+// one line, the status of the signal, and the terminal given its echo back.
+TEST_F(SealedCompanionsE2e, ATerminationSignalAtThePassphraseEndsTheCommand) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TmuxSession session(dir(), {}, {.redirections = "find Alpha 2>.err"});
+    ASSERT_TRUE(session.waitForText("Passphrase: ")) << session.picture();
+    session.type("kiwi");
+    session.signal(signal);
+    EXPECT_EQ(session.waitForExit(), 128 + signal) << session.picture();
+    EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
+    EXPECT_EQ(readFile(".err"), "talveron: interrupted\n");
+    EXPECT_EQ(readFile("MDX.AGE"), sealed_);
+  }
 }
 
 }  // namespace
