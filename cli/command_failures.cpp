@@ -11,12 +11,22 @@ std::optional<std::string> CommandLineFailures::meet(const DeviceError& error,
   throw CommandFailed{failureLine(error)};
 }
 
+void CommandLineFailures::meetAfterDone(const DeviceError& error) {
+  warnAfterDone(warnings_, failureLine(error));
+  throw OperationAbandoned{};
+}
+
 std::string failureLine(const DeviceError& error) {
   const std::string file = escapeControlBytes(error.target);
   if (error.code == kFileInUse) {
     return file + " is in use by another TALVERON; try again when it is done";
   }
   return "cannot " + error.operation + " " + file + ": " + escapeControlBytes(failureReason(error));
+}
+
+void warnAfterDone(std::ostream& err, std::string_view what) {
+  // Written in pieces, so that it needs no memory of its own (it may say that memory ran out).
+  err << "talveron: warning: " << what << "; the change is made all the same\n";
 }
 
 }  // namespace talveron

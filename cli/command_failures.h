@@ -1,8 +1,10 @@
 // How a command meets a failed file step: it is never tried again (nobody is there to answer a
-// question), but becomes one line for standard error and the status 1.
+// question), but becomes one line for standard error and the status 1. A failure once the
+// command's new file is in place is only a warning: the command has done its work.
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -18,12 +20,22 @@ struct CommandFailed {
 
 class CommandLineFailures : public FailureHandler {
  public:
+  // Warnings go to `warnings` (standard error).
+  explicit CommandLineFailures(std::ostream& warnings) : warnings_(warnings) {}
   // Throws CommandFailed with the failure's line.
   std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) override;
+  // Writes the failure's line as a warning and goes on as after success.
+  void meetAfterDone(const DeviceError& error) override;
+
+ private:
+  std::ostream& warnings_;
 };
 
 // The line for a failed step: a file that another TALVERON holds says so; any other failure
 // names the step, the file and why.
 std::string failureLine(const DeviceError& error);
+
+// Writes the warning for what went wrong after the command's change was made.
+void warnAfterDone(std::ostream& err, std::string_view what);
 
 }  // namespace talveron

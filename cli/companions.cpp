@@ -13,6 +13,7 @@
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
 #include "cli/command_options.h"
+#include "cli/command_run.h"
 #include "io/control_bytes.h"
 #include "io/data_path.h"
 #include "io/input_file.h"
@@ -157,27 +158,22 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
   }
   CardStore store(os);
   store.setDataPath(dataPath.path);
-  CommandLineFailures failures;
-  Recovery recovery(failures);
-  CommandCardFile cards(store, prompt);
-  MenuChoice choice(store.os(), recovery, &store);
-  const Command command{choice, cards, *parsed.options, today, out};
+  CommandRun commandRun(store.os(), out, err, &store);
+  MenuChoice& choice = commandRun.choice();
   using Run = int (*)(const Command&);
   constexpr std::pair<std::string_view, Run> kRuns[] = {
       {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
-  try {
+  return commandRun.status([&] {
+    CommandCardFile cards(store, prompt);
+    const Command command{choice, cards, *parsed.options, today, out};
     if (const std::string notice = cards.look(choice); !notice.empty()) {
       err << "talveron: " << notice << "\n";
     }
     for (const auto& [name, run] : kRuns) {
       if (name == parsed.options->command) return run(command);
     }
-  } catch (const CommandFailed& failed) {
-    out.flush();
-    err << "talveron: " << failed.line << "\n";
-    return 1;
-  }
-  return 2;
+    return 2;
+  });
 }
 
 }  // namespace talveron

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 
 #include "cardfile/card_line.h"
+#include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/directory_lock.h"
 #include "seal/sealed_bytes.h"
@@ -91,6 +93,22 @@ class SealedCompanions : public ::testing::Test {
     Outcome outcome = run(arguments, watched, prompt);
     EXPECT_FALSE(watched.leaked()) << arguments[0];
     return outcome;
+  }
+
+  // How many calls a clean import of in.csv makes.
+  size_t cleanImportCalls() {
+    h.writeFile("in.csv", kImported);
+    WatchedOs clean(h.clock);
+    EXPECT_EQ(importAfresh(clean).status, 0);
+    return clean.trace().size();
+  }
+
+  // An import of in.csv into MDX.AGE as the test began.
+  Outcome importAfresh(WatchedOs& os) {
+    std::filesystem::remove(h.path("MDX.DAT"));
+    h.writeFile("MDX.AGE", sealed_);
+    ScriptedPrompt prompt({std::string(kPassphrase)});
+    return run({"import", "--format", "csv", h.path("in.csv")}, os, prompt);
   }
 
   // The names in the data directory, sorted, with a space after each.
@@ -220,31 +238,23 @@ TEST_F(SealedCompanions, AnImportWaitsForNoOtherProgram) {
 }
 
 TEST_F(SealedCompanions, EveryFailingCallOfAnImportLeavesTheOldFileOrTheNew) {
-  h.writeFile("in.csv", kImported);
-  const auto importOnce = [&](WatchedOs& os) {
-    std::filesystem::remove(h.path("MDX.DAT"));
-    h.writeFile("MDX.AGE", sealed_);
-    ScriptedPrompt prompt({std::string(kPassphrase)});
-    return run({"import", "--format", "csv", h.path("in.csv")}, os, prompt);
-  };
-  size_t calls = 0;
-  {
-    WatchedOs clean(h.clock);
-    ASSERT_EQ(importOnce(clean).status, 0);
-    calls = clean.trace().size();
-  }
+  const size_t calls = cleanImportCalls();
   ASSERT_GT(calls, 10u);
   for (size_t call = 0; call < calls; ++call) {
     for (const bool forever : {false, true}) {
       const std::string where = "call " + std::to_string(call) + (forever ? " for ever" : " once");
       WatchedOs os(h.clock);
       os.failAt(static_cast<int>(call), EIO, forever);
-      const Outcome outcome = importOnce(os);
+      const Outcome outcome = importAfresh(os);
       const std::string now = opened();
       EXPECT_TRUE(now == kOld || now == kOld + kAddedLine) << where << ": " << now;
-      // A command that says it is done has sealed the cards in.
+      // A command says it is done exactly when it has sealed the cards in: a failure after that
+      // is a warning.
+      EXPECT_EQ(outcome.status == 0, now == kOld + kAddedLine) << where << ": " << outcome.err;
       if (outcome.status == 0) {
-        EXPECT_EQ(now, kOld + kAddedLine) << where;
+        EXPECT_EQ(outcome.out, "1 card added\n") << where;
+        EXPECT_TRUE(outcome.err.empty() || outcome.err.starts_with("talveron: warning: "))
+            << where << ": " << outcome.err;
       } else {
         EXPECT_EQ(outcome.out, "") << where;
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << where << ": " << outcome.err;
@@ -253,6 +263,36 @@ TEST_F(SealedCompanions, EveryFailingCallOfAnImportLeavesTheOldFileOrTheNew) {
       EXPECT_EQ(listing(), "MDX.AGE in.csv ") << where;
     }
   }
+}
+
+// A termination signal at any call of an import: MDX.AGE holds the new card, and the status is
+// 0, or it is as it was and the status is the signal's.
+TEST_F(SealedCompanions, ASignalAtAnyCallOfAnImportSealsTheCardsInOrLeavesMdxAge) {
+  const size_t calls = cleanImportCalls();
+  int interrupted = 0;
+  for (size_t call = 0; call < calls; ++call) {
+    const std::string where = "SIGINT at call " + std::to_string(call);
+    WatchedOs os(h.clock);
+    int pending = 0;
+    // The program's check goes to the real seam, below the one that keeps the cards in memory.
+    os.onInterruption([&] {
+      if (pending != 0) throw CommandInterrupted{pending};
+    });
+    os.whenCallAt(static_cast<int>(call), [&] { pending = SIGINT; });
+    const Outcome outcome = importAfresh(os);
+    if (outcome.status == 0) {
+      EXPECT_EQ(opened(), kOld + kAddedLine) << where;
+      EXPECT_EQ(outcome.out, "1 card added\n") << where;
+    } else {
+      ++interrupted;
+      EXPECT_EQ(outcome.status, 128 + SIGINT) << where;
+      EXPECT_EQ(h.readFile("MDX.AGE"), sealed_) << where;
+      EXPECT_EQ(outcome.err, "talveron: interrupted\n") << where;
+    }
+    EXPECT_FALSE(os.leaked()) << where;
+    EXPECT_EQ(listing(), "MDX.AGE in.csv ") << where;
+  }
+  EXPECT_GT(interrupted, 0);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::stri
 }
 
 AppendFile::~AppendFile() {
+  // Dropped on the way out after a signal: the same signal does not stop the clearing up.
+  const Os::InterruptionsHeld held(os_);
   if (!done_ && created_) {
     // Given up: a file that was not there before is not left behind, empty or cut short.
     release();
@@ -140,6 +142,7 @@ void AppendFile::close() {
   release();
   if (byRewrite) appendByRewrite();
   done_ = true;
+  choice_.settle();
   // A file this append created is there for good only once its directory is flushed too.
   if (created_ && !byRewrite) flushDirectoryOf(choice_, createdPath_);
 }
@@ -150,6 +153,10 @@ std::string AppendFile::bytesToAdd() const {
 
 void AppendFile::appendInPlace() {
   const std::string bytes = bytesToAdd();
+  // A signal that ends the program is looked for before anything is written and once all of it
+  // is on the disk, before it is taken as done: ending there leaves the file as it was (the
+  // append that is given up is cut back as it is dropped).
+  os_.checkInterruption();
   attempted_ = true;
   const int error = [&] {
     for (size_t written = 0; written < bytes.size();) {
@@ -161,7 +168,10 @@ void AppendFile::appendInPlace() {
     if (os_.fsync(fd_) < 0 && errno != EINVAL) return errno;
     return 0;
   }();
-  if (error == 0) return;
+  if (error == 0) {
+    os_.checkInterruption();
+    return;
+  }
   // All or nothing: the file is back at its old length before the failure is shown. When that
   // fails too, that is the failure met; the retry cuts back first.
   if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);

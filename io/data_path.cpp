@@ -37,7 +37,7 @@ CommandDataPath commandDataPath(Os& os, std::string_view given) {
     const int error = errno;
     const std::string name = escapeControlBytes(host);
     if (error == ENOENT) return {"", name + ": no such directory; nothing was written"};
-    return {"", name + ": " + escapeControlBytes(std::strerror(error))};
+    return {"", "cannot open " + name + ": " + escapeControlBytes(std::strerror(error))};
   }
   if (!S_ISDIR(status.st_mode)) {
     return {"", escapeControlBytes(host) + " is not a directory; nothing was written"};

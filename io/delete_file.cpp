@@ -16,6 +16,7 @@ void deleteFile(MenuChoice& choice, const std::string& path) {
     if (choice.os().unlink(file.path) < 0) failFile("delete", file.path, errno);
     return file.path;
   });
+  choice.settle();
   // Until its directory is on the disk, a power cut can bring the removed file back.
   flushDirectoryOf(choice, removed);
 }

@@ -8,13 +8,11 @@ namespace talveron {
 
 void flushDirectoryOf(MenuChoice& choice, const std::string& file) {
   const std::string directory = directoryOf(file);
-  try {
-    choice.run([&] {
-      if (syncDirectory(choice.os(), directory) < 0) failFile("write", directory, errno);
-    });
-  } catch (const OperationAbandoned&) {
-    // What was flushed for is in place already: nothing is given up.
-  }
+  // What was flushed for is in place already: a failure is met as one after the work is done,
+  // and nothing is given up.
+  choice.runAfterDone([&] {
+    if (syncDirectory(choice.os(), directory) < 0) failFile("write", directory, errno);
+  });
 }
 
 }  // namespace talveron

@@ -93,14 +93,43 @@ class MenuChoice {
   // What giving up would lose now ("" when nothing).
   const std::string& atStake() const { return atStake_; }
 
-  // Nothing is at stake any more: the operation is done (a rewrite renamed into place), so a
-  // failure from here on cannot lose what was typed.
-  void settle() { atStake_.clear(); }
+  // Runs a step of an operation that is already done (the flush of a directory after the new
+  // file was renamed into place) until it succeeds; its failure is met as one after the work is
+  // done, and giving up there goes on as after success.
+  template <class Step>
+  void runAfterDone(Step&& step) {
+    try {
+      for (;;) {
+        try {
+          step();
+          return;
+        } catch (const DeviceError& error) {
+          recovery_.recoverAfterDone(error);
+        }
+      }
+    } catch (const OperationAbandoned&) {
+      // The new file is already in place.
+    }
+  }
+
+  // Nothing is at stake any more: the operation is done (a rewrite renamed into place, an append
+  // flushed, a file deleted), so a failure from here on cannot lose what was typed, and a command
+  // that meets one has done its work all the same.
+  void settle() {
+    atStake_.clear();
+    settled_ = true;
+  }
+  // Whether the operation has settled and nothing has taken it up again since.
+  bool settled() const { return settled_; }
+  // The operation goes on past a file put in place (cards in memory still to be sealed back, a
+  // plain file still to be removed after sealing): it is done only when it settles again.
+  void unsettle() { settled_ = false; }
 
  private:
   Os& os_;
   Recovery& recovery_;
   std::string atStake_;
+  bool settled_ = false;
   std::map<std::string, std::string> renamed_;
   DirectoryLocks locks_;
   CardFileGate* gate_;

@@ -160,9 +160,11 @@ int Os::runWithInput(const std::string& command, std::string_view input,
   }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
+  // What the program ignores, the command gets back as it would have it in a shell.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};

@@ -24,9 +24,32 @@ class Os {
  public:
   virtual ~Os() = default;
 
-  // Told of every interrupted call before it is made again; the program ends itself from here
-  // when the signal was one that ends it (so a wait on a device never outlasts Ctrl+C).
+  // Told of every interrupted call before it is made again, and asked at each point where
+  // giving up leaves every file as it was (see checkInterruption); the program ends itself from
+  // here when a signal that ends it has arrived (so a wait on a device never outlasts Ctrl+C).
   void onInterruption(std::function<void()> check) { onInterruption_ = std::move(check); }
+
+  // Looks for a signal that ends the program, at a point where ending leaves every file as it
+  // was: before an append is written and before it is taken as done, before a rewrite's new
+  // file is renamed into place. Disk writes are not interrupted, so without these a signal would
+  // be noticed only once the work is done.
+  void checkInterruption() {
+    if (held_ == 0 && onInterruption_) onInterruption_();
+  }
+
+  // While one lives, checkInterruption() stops nothing: what runs on the way out after a signal
+  // (clearing up, or a sealed card file saved with what the choice changed, as a plain file
+  // keeps it) is not stopped by the same signal again.
+  class InterruptionsHeld {
+   public:
+    explicit InterruptionsHeld(Os& os) : os_(os) { ++os_.held_; }
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+    ~InterruptionsHeld() { --os_.held_; }
+
+   private:
+    Os& os_;
+  };
 
   // A call that a signal interrupted (EINTR) is made again: an interruption is no failure of the
   // file or the device.
@@ -35,7 +58,7 @@ class Os {
     for (;;) {
       const auto result = call();
       if (result >= 0 || errno != EINTR) return result;
-      if (onInterruption_) onInterruption_();
+      checkInterruption();
     }
   }
 
@@ -155,13 +178,14 @@ class Os {
  private:
   int waitFor(int fd, short events) {
     for (;;) {
-      if (onInterruption_) onInterruption_();
+      checkInterruption();
       const int ready = callWait(fd, events, kDeviceWaitMs);
       if (ready > 0 || (ready < 0 && errno != EINTR)) return ready;
     }
   }
 
   std::function<void()> onInterruption_;
+  int held_ = 0;  // InterruptionsHeld alive
 };
 
 }  // namespace talveron

@@ -24,6 +24,10 @@ class FailureHandler {
   // NEW FILE NAME message), or with nothing for the same one. Throws to give up.
   // `atStake` says what giving up would lose ("" when nothing: the files stay as they were).
   virtual std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) = 0;
+  // Told of a failed step of an operation that is already done (the flush of a directory after
+  // the new file was renamed into place): returns to try the step again, throws
+  // OperationAbandoned to go on as after success. By default met as any other failure.
+  virtual void meetAfterDone(const DeviceError& error) { meet(error, ""); }
 };
 
 class Recovery {
@@ -34,6 +38,9 @@ class Recovery {
   std::optional<std::string> recover(const DeviceError& error, std::string_view atStake = "") {
     return handler_.meet(error, atStake);
   }
+
+  // Meets a failure of a step after the operation is done.
+  void recoverAfterDone(const DeviceError& error) { handler_.meetAfterDone(error); }
 
   // Runs a step until it succeeds.
   template <class Step>

@@ -156,6 +156,9 @@ void Rewrite::commit() {
   flush();
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_, errno);
   keepOwnerAndMode();
+  // The last point where a signal that ends the program leaves the old file: the temporary file
+  // goes with the rewrite.
+  os_.checkInterruption();
   if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
   os_.close(fd_);
   fd_ = -1;
@@ -194,6 +197,8 @@ void Rewrite::abandon() {
 }
 
 void Rewrite::dropTemporary() noexcept {
+  // Dropped on the way out after a signal: the same signal does not stop the clearing up.
+  const Os::InterruptionsHeld held(os_);
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
   if (!temp_.empty()) os_.unlink(temp_);

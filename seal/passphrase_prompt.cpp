@@ -20,6 +20,8 @@ class PromptTerminal {
   PromptTerminal& operator=(const PromptTerminal&) = delete;
   ~PromptTerminal() {
     if (fd_ < 0) return;
+    // On the way out after a signal the same signal must not stop this again.
+    const Os::InterruptionsHeld held(os_);
     if (saved_) os_.setTerminalModes(fd_, modes_);
     os_.write(fd_, "\n", 1);
     os_.close(fd_);

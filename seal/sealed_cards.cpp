@@ -35,6 +35,8 @@ SecretBytes openSealedCards(MenuChoice& choice, const std::string& path, const S
 
 void sealCardsBack(MenuChoice& choice, const std::string& path, const SealKey& held,
                    const ChangedHeader& changed, const SecretBytes& plain) {
+  // Cards changed in memory are in place only once the sealed file holding them is.
+  choice.unsettle();
   choice.run([&] { choice.lockFor(path); });
   // Under the lock: the header on the disk now is the one the new file keeps.
   const SealKey* key = &held;

@@ -21,7 +21,13 @@ namespace talveron {
 
 class SealedOs : public Os {
  public:
-  explicit SealedOs(Os& real) : real_(real) {}
+  // A signal that ends the program is looked for on the real seam, unless the program gives this
+  // one a check of its own.
+  explicit SealedOs(Os& real) : real_(real) {
+    onInterruption([this] { real_.checkInterruption(); });
+  }
+  SealedOs(const SealedOs&) = delete;
+  SealedOs& operator=(const SealedOs&) = delete;
 
   // From now on `dataFile` and its temporary files live in memory: the data file holds `bytes`,
   // or is missing when there are none. It counts as unchanged from here on.

@@ -1,5 +1,6 @@
 // Program entry. --help and --version print and end; the companion commands (find, expiring,
-// export, import) run without the screens; any other argument is a usage error. With
+// export, import) and seal/unseal run without the screens, ended by a termination signal as the
+// screens are; any other argument is a usage error. With
 // no arguments the terminal is set up, the program runs until it ends by menu choice 8, Ctrl+C in
 // an entry, a termination signal or a fatal error, and the terminal is given back before anything
 // is printed.
@@ -14,6 +15,7 @@
 
 #include "app/app.h"
 #include "cli/command_options.h"
+#include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/control_bytes.h"
 #include "io/core_dumps.h"
@@ -29,6 +31,9 @@
 
 namespace {
 
+// Needs no memory of its own to be written.
+constexpr char kOutOfMemory[] = "talveron: out of memory\n";
+
 // Standard error shows no control byte raw, whatever text reaches it: each line is escaped and
 // its line end kept.
 void printError(std::string_view text) {
@@ -41,6 +46,17 @@ void printError(std::string_view text) {
   }
 }
 
+// A command beside the screens ends on a termination signal as the screens do: the signal is
+// noted, and the command's system seam ends the command (CommandInterrupted) at the next point
+// where that leaves every file as it was.
+void endCommandOnSignals(talveron::Os& os) {
+  using namespace talveron;
+  installSignalHandlers(SignalsFor::kCommand);
+  os.onInterruption([] {
+    if (const int pending = pendingTerminationSignal()) throw CommandInterrupted{pending};
+  });
+}
+
 // A companion command (find, expiring, export, import), without the screens; a passphrase is
 // asked on the terminal.
 int runCompanionCommand(const std::vector<std::string_view>& arguments) {
@@ -48,14 +64,18 @@ int runCompanionCommand(const std::vector<std::string_view>& arguments) {
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
   Os os;
+  endCommandOnSignals(os);
   TerminalPrompt prompt(os);
-  const int status = runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
-  // Output that could not be written (a full disk, a closed pipe) is a failure.
-  if (!std::cout.flush()) {
-    std::cerr << "talveron: cannot write the standard output\n";
-    return 1;
-  }
-  return status;
+  return runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
+}
+
+// `talveron seal` and `talveron unseal`.
+int runSealOrUnseal(const talveron::CommandLine& line) {
+  using namespace talveron;
+  Os os;
+  endCommandOnSignals(os);
+  TerminalPrompt prompt(os);
+  return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
 }
 
 // The full-screen program, until it ends: the exit status, or a termination signal raised again
@@ -79,8 +99,8 @@ int runFullScreen() {
     const auto endOnSignal = [] {
       if (const int pending = pendingTerminationSignal()) throw TerminationRequest{pending};
     };
+    // The store's seam looks for it on the disk's.
     os.onInterruption(endOnSignal);
-    store.os().onInterruption(endOnSignal);
     Kit kit(terminal, clock);
     ScreenRecovery failures(kit);
     App app(kit, clock, store, failures, devices);
@@ -102,7 +122,7 @@ int runFullScreen() {
     outOfMemory = true;
     status = 1;
   }
-  if (outOfMemory) printError("talveron: out of memory\n");
+  if (outOfMemory) std::fputs(kOutOfMemory, stderr);
   if (!report.empty()) printError(report + "\n");
   if (signal != 0) {
     std::signal(signal, SIG_DFL);
@@ -116,19 +136,25 @@ int runFullScreen() {
 int main(int argc, char** argv) {
   using namespace talveron;
   disableCoreDumps();
-  const std::vector<std::string_view> arguments(argv + 1, argv + argc);
-  if (!arguments.empty() && isCompanionCommand(arguments[0])) return runCompanionCommand(arguments);
-  const CommandLine line = readCommandLine(arguments);
-  if (!line.runs) {
-    std::fputs(line.output.c_str(), stdout);
-    printError(line.error);
-    // A text that could not be written (standard output on a full disk) is a failure.
-    return std::fflush(stdout) == 0 ? line.status : 1;
+  ignoreFileSizeSignal();
+  try {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    if (!arguments.empty() && isCompanionCommand(arguments[0])) {
+      return runCompanionCommand(arguments);
+    }
+    const CommandLine line = readCommandLine(arguments);
+    if (!line.runs) {
+      std::fputs(line.output.c_str(), stdout);
+      printError(line.error);
+      // A text that could not be written (standard output on a full disk) is a failure.
+      return std::fflush(stdout) == 0 ? line.status : 1;
+    }
+    if (!line.command.empty()) return runSealOrUnseal(line);
+    return runFullScreen();
+  } catch (const std::bad_alloc&) {
+    // Out of memory before a command or the screens were under way (a command's own is met in
+    // its run): nothing was written.
+    std::fputs(kOutOfMemory, stderr);
+    return 1;
   }
-  if (!line.command.empty()) {
-    Os os;
-    TerminalPrompt prompt(os);
-    return sealCommandStatus({line.command == "seal", line.dataPath}, os, prompt);
-  }
-  return runFullScreen();
 }

@@ -1,8 +1,9 @@
 #include "shell/seal_commands.h"
 
-#include <cstdio>
+#include <iostream>
 
 #include "cli/card_source.h"
+#include "cli/command_run.h"
 #include "io/control_bytes.h"
 #include "io/data_path.h"
 #include "store/card_store.h"
@@ -24,18 +25,13 @@ SecretBytes askNewPassphrase(PassphrasePrompt& prompt) {
   }
 }
 
-}  // namespace
-
-void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+void runSealCommandIn(const SealCommand& command, MenuChoice& choice, PassphrasePrompt& prompt) {
+  Os& os = choice.os();
   const CommandDataPath dataPath = commandDataPath(os, command.dataPath);
   if (!dataPath.refusal.empty()) throw CommandFailed{dataPath.refusal};
   CardStore store(os);
   store.setDataPath(dataPath.path);
   CommandCardFile dialog(store, prompt);
-  CommandLineFailures failures;
-  Recovery recovery(failures);
-  // The conversion works on the disk itself: no card file is picked for it, it makes one.
-  MenuChoice choice(os, recovery);
   try {
     if (command.seal) {
       sealCardFile(
@@ -50,14 +46,20 @@ void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt
   }
 }
 
+}  // namespace
+
+// The conversion works on the disk itself: no card file is picked for it, it makes one.
+void runSealCommand(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
+  CommandRun run(os, std::cout, std::cerr);
+  runSealCommandIn(command, run.choice(), prompt);
+}
+
 int sealCommandStatus(const SealCommand& command, Os& os, PassphrasePrompt& prompt) {
-  try {
-    runSealCommand(command, os, prompt);
+  CommandRun run(os, std::cout, std::cerr);
+  return run.status([&] {
+    runSealCommandIn(command, run.choice(), prompt);
     return 0;
-  } catch (const CommandFailed& failure) {
-    std::fprintf(stderr, "talveron: %s\n", failure.line.c_str());
-    return 1;
-  }
+  });
 }
 
 }  // namespace talveron

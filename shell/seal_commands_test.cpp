@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_run.h"
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
 #include "tests/support/faulty_os.h"
@@ -58,6 +61,27 @@ class SealCommands : public ::testing::Test {
     std::string joined;
     for (const std::string& name : names) joined += name + " ";
     return joined;
+  }
+  // An empty data directory but for the file the command starts from; its listing.
+  std::string startWith(bool seal) const {
+    for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
+      std::filesystem::remove(entry.path());
+    }
+    if (seal) {
+      write("MDX.DAT", kCards);
+    } else {
+      write("MDX.AGE", sealBytes(newSealKey("pass", 1), kCards));
+    }
+    return listing();
+  }
+  // Each card file in the listing holds the cards whole.
+  void expectTheCardsIn(const std::string& listed) const {
+    if (listed.find("MDX.AGE") != std::string::npos) {
+      EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
+    }
+    if (listed.find("MDX.DAT") != std::string::npos) {
+      EXPECT_EQ(read("MDX.DAT"), kCards);
+    }
   }
   // Runs a command; its failure's line, or "" when it went through.
   std::string run(bool seal, Os& os, std::vector<std::string> passphrases) {
@@ -181,15 +205,7 @@ TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
       for (int index = 0;; ++index) {
         SCOPED_TRACE(std::string(seal ? "seal" : "unseal") + (forever ? " for ever" : " once") +
                      ", call " + std::to_string(index));
-        for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-          std::filesystem::remove(entry.path());
-        }
-        if (seal) {
-          write("MDX.DAT", kCards);
-        } else {
-          write("MDX.AGE", sealBytes(newSealKey("pass", 1), kCards));
-        }
-        const std::string before = listing();
+        const std::string before = startWith(seal);
         testing::FaultyOs os(clock);
         os.failAt(index, EIO, forever);
         const std::string failure =
@@ -206,13 +222,55 @@ TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
           // Failed after the new file was in place, the old one may still be there too.
           EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;
         }
-        if (after.find("MDX.AGE") != std::string::npos) {
-          EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
-        }
-        if (after.find("MDX.DAT") != std::string::npos) {
-          EXPECT_EQ(read("MDX.DAT"), kCards);
-        }
+        expectTheCardsIn(after);
         if (os.failures() == 0) break;
+      }
+    }
+  }
+}
+
+// The status of the command as main gives it, a termination signal arriving at each call in turn
+// or each call failing once: 0 exactly when the command is done (the old file gone), 128 + the
+// signal with the files as they were, and 1 otherwise; one line on standard error at most.
+TEST_F(SealCommands, TheStatusSaysWhetherTheCommandIsDone) {
+  Clock clock;
+  for (const bool seal : {true, false}) {
+    for (const bool signal : {true, false}) {
+      for (int index = 0;; ++index) {
+        SCOPED_TRACE(std::string(seal ? "seal" : "unseal") +
+                     (signal ? ", SIGTERM at" : ", failing") + " call " + std::to_string(index));
+        const std::string before = startWith(seal);
+        testing::FaultyOs os(clock);
+        int pending = 0;
+        os.onInterruption([&] {
+          if (pending != 0) throw CommandInterrupted{pending};
+        });
+        if (signal) {
+          os.whenCallAt(index, [&] { pending = SIGTERM; });
+        } else {
+          os.failAt(index, EIO);
+        }
+        ScriptedPrompt prompt(seal ? std::vector<std::string>{"pass", "pass"}
+                                   : std::vector<std::string>{"pass"});
+        ::testing::internal::CaptureStderr();
+        const int status = sealCommandStatus({seal, directory_, 1}, os, prompt);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        const std::string after = listing();
+        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        if (status == 0) {
+          EXPECT_EQ(after, seal ? "MDX.AGE " : "MDX.DAT ");
+          EXPECT_TRUE(err.empty() || err.starts_with("talveron: warning: ")) << err;
+        } else if (signal) {
+          EXPECT_EQ(status, 128 + SIGTERM);
+          EXPECT_EQ(after, before);
+          EXPECT_EQ(err, "talveron: interrupted\n");
+        } else {
+          EXPECT_EQ(status, 1);
+          EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after;
+          EXPECT_TRUE(err.starts_with("talveron: ")) << err;
+        }
+        expectTheCardsIn(after);
+        if (index >= static_cast<int>(os.trace().size())) break;
       }
     }
   }

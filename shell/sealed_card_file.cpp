@@ -93,6 +93,9 @@ void SealedCardFile::runChoice(int choice, const std::function<void()>& dispatch
     store.finish(app_.choice());
     throw;
   } catch (const TerminationRequest&) {
+    // The signal that ends the program does not stop this save as well.
+    const Os::InterruptionsHeld held(app_.os);
+    const Os::InterruptionsHeld heldOnDisk(store.disk());
     store.finish(app_.choice());
     throw;
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "cards/delete_card.h"
 #include "cards/list_cards.h"
 #include "screen/keys.h"
+#include "screen/program_exit.h"
 #include "seal/sealed_bytes.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
@@ -163,6 +165,26 @@ TEST(SealedChoices, AddListAndDeleteWorkInMemoryAndSealMdxAgeBack) {
   EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
   // Nothing plain stays in memory between choices.
   EXPECT_FALSE(s.h.store.holdsCards());
+}
+
+// SIGTERM at the prompt after a deletion, which is then done in the file in memory: MDX.AGE is
+// sealed without the card before the program ends, as a plain file is left without it, and the
+// signal that ends the program does not stop that save at its rename.
+TEST(SealedChoices, ATerminationSignalAfterADeletionStillSealsItIn) {
+  Sealed s(kOld);
+  // As the program does: a signal that ends it is looked for at the file layer's safe points.
+  s.h.os.onInterruption([&] {
+    if (const int pending = s.h.terminal.pendingSignal()) throw TerminationRequest{pending};
+  });
+  s.h.terminal.type("A\rY\r");
+  s.h.terminal.replyWhen([&](const ScreenModel&) -> std::optional<Key> {
+    if (s.h.terminal.keysLeft() > 0) return std::nullopt;
+    s.h.terminal.raiseSignal(SIGTERM);
+    return keys::kEnter;
+  });
+  EXPECT_THROW(s.choose(6, deleteCard), TerminationRequest);
+  EXPECT_EQ(opened(s.h), line("B", "2"));
+  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
 }
 
 TEST(SealedChoices, EncodingIsRefusedAndNothingIsWritten) {

@@ -26,8 +26,8 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
 void refuseLink(MenuChoice& choice, const std::string& path, std::string_view what) {
   struct stat status {};
   if (choice.os().lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
-    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " +
-                            std::string(what) + " the file it names in its own directory"};
+    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " + std::string(what) +
+                            " the file it names in its own directory"};
   }
 }
 
@@ -87,6 +87,8 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
     rewrite.writeAt(0, header.text());
     return true;
   });
+  // Sealing is done only once the plain file is gone.
+  choice.unsettle();
   key.header = header.text();
   checkSealed(choice, sealed, key, keyed, digest);
   deleteFile(choice, plain);
@@ -115,6 +117,8 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
     source->close();
     return true;
   });
+  // Unsealing is done only once the sealed file is gone.
+  choice.unsettle();
   deleteFile(choice, sealed);
 }
 

@@ -63,22 +63,28 @@ void install(int signal, void (*handler)(int), unsigned flags,
 
 }  // namespace
 
-void installSignalHandlers() {
+void installSignalHandlers(SignalsFor use) {
   if (wakeFds[0] < 0 && pipe2(wakeFds, O_NONBLOCK | O_CLOEXEC) != 0) {
     wakeFds[0] = wakeFds[1] = -1;
   }
-  // SA_RESTART keeps reads and writes elsewhere in the program from failing with EINTR; poll()
-  // is never restarted, so a wait for a key still wakes up.
   // One termination handler never interrupts another, so the first signal is the one kept.
+  const unsigned restart = use == SignalsFor::kScreens ? SA_RESTART : 0U;
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    install(signal, onTermination, SA_RESTART, {SIGTERM, SIGHUP, SIGINT});
+    install(signal, onTermination, restart, {SIGTERM, SIGHUP, SIGINT});
   }
-  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT}) {
-    install(signal, onCrash, SA_RESETHAND | SA_NODEFER);
+  if (use == SignalsFor::kScreens) {
+    for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGQUIT}) {
+      install(signal, onCrash, SA_RESETHAND | SA_NODEFER);
+    }
   }
   // Printers are fed through pipes: a printer command that dies must give a write error, not
-  // end the program.
+  // end the program. A command whose standard output is closed fails its write the same way
+  // (after an import has added its cards, a warning).
   install(SIGPIPE, SIG_IGN, 0U);
+}
+
+void ignoreFileSizeSignal() {
+  install(SIGXFSZ, SIG_IGN, 0U);
 }
 
 void rememberTerminalModes(int fd, const struct termios& modes) {

@@ -782,5 +782,46 @@ TEST_F(KilledAtACallE2e, AnAddKilledAtItsWriteOrItsFlush) {
   }
 }
 
+// A file-size limit (prlimit --fsize) below what a choice writes: the write past it fails with
+// EFBIG (not SIGXFSZ, which would end the program with a torn file and a raw terminal), and that
+// failure ends the program with its report once the terminal is restored. The file is as it was,
+// with no temporary file beside it.
+class FileSizeLimitE2e : public E2eTest {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v prlimit >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "prlimit is not installed (util-linux)";
+    }
+  }
+};
+
+TEST_F(FileSizeLimitE2e, AnAddOrADeletionPastTheLimitEndsWithTheReport) {
+  const std::string old = kAlpha.line() + kBeta.line();
+  const std::vector<std::pair<std::string, std::function<void(TmuxSession&)>>> choices = {
+      {"add", [](TmuxSession& session) { addCards(session, {kGamma}); }},
+      {"delete",
+       [](TmuxSession& session) {
+         startDeletion(session, "Alpha");
+         enter(session, "Y");
+       }},
+  };
+  for (const auto& [name, choose] : choices) {
+    SCOPED_TRACE(name);
+    writeFile("MDX.DAT", old);
+    // Room for less than one card line: the append starts past the limit, the deletion's new
+    // file reaches it.
+    TmuxSession session(dir(), {}, {.runUnder = "prlimit --fsize=20"});
+    reachMenu(session);
+    choose(session);
+    EXPECT_EQ(session.waitForExit(), 1) << session.picture();
+    EXPECT_TRUE(session.waitForText("File too large")) << session.picture();
+    EXPECT_NE(session.picture().find("talveron: cannot write "), std::string::npos)
+        << session.picture();
+    EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
+    EXPECT_EQ(readFile("MDX.DAT"), old);
+    EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
+  }
+}
+
 }  // namespace
 }  // namespace talveron::e2e

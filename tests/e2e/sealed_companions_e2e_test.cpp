@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -129,16 +130,33 @@ TEST_F(SealedCompanionsE2e, AWrongPassphraseOrNoTerminalIsOneLineAndStatusOne) {
   EXPECT_EQ(names(), (std::vector<std::string>{"MDX.AGE", "in.csv"}));
 }
 
-// Ctrl+C at the passphrase gives up: the command ends with one line and the terminal gets its
-// echo back.
+// Ctrl+C at the passphrase interrupts the command as it interrupts any other: one line, status
+// 130, and the terminal gets its echo back.
 TEST_F(SealedCompanionsE2e, CtrlCAtThePassphraseGivesUpAndLeavesTheTerminalAsItWas) {
   TmuxSession session(dir(), {}, {.redirections = "find Alpha"});
   ASSERT_TRUE(session.waitForText("Passphrase: ")) << session.picture();
   session.type("kiwi");
   session.press("C-c");
-  EXPECT_EQ(session.waitForExit(), 1) << session.picture();
+  EXPECT_EQ(session.waitForExit(), 130) << session.picture();
+  EXPECT_TRUE(session.waitForText("talveron: interrupted")) << session.picture();
   EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
   EXPECT_EQ(readFile("MDX.AGE"), sealed_);
+}
+
+// A termination signal while the passphrase is typed ends the command as it ends the screens:
+// one line, the status of the signal, and the terminal given its echo back.
+TEST_F(SealedCompanionsE2e, ATerminationSignalAtThePassphraseEndsTheCommand) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TmuxSession session(dir(), {}, {.redirections = "find Alpha 2>.err"});
+    ASSERT_TRUE(session.waitForText("Passphrase: ")) << session.picture();
+    session.type("kiwi");
+    session.signal(signal);
+    EXPECT_EQ(session.waitForExit(), 128 + signal) << session.picture();
+    EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
+    EXPECT_EQ(readFile(".err"), "talveron: interrupted\n");
+    EXPECT_EQ(readFile("MDX.AGE"), sealed_);
+  }
 }
 
 }  // namespace

@@ -100,9 +100,13 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   const std::string program = "echo $$ > " + shellQuote(pidFile_.string()) + "; exec " +
                               options.runUnder + " " + shellQuote(TALVERON_BINARY) + " " +
                               options.redirections;
-  const std::string script = "cd " + shellQuote(workDir.string()) + "; " + assignments + "sh -c " +
-                             shellQuote(program) + "; echo $? > " + shellQuote(rcFile_.string()) +
-                             "; stty -a > " + shellQuote(sttyFile_.string()) + "; sleep 60";
+  // The wrapper shell ignores Ctrl+C as an interactive shell's job control would keep it from
+  // seeing it: the signal is the program's, which installs its own handling, and the wrapper
+  // lives on to write the status.
+  const std::string script = "cd " + shellQuote(workDir.string()) + "; trap '' INT; " +
+                             assignments + "sh -c " + shellQuote(program) + "; echo $? > " +
+                             shellQuote(rcFile_.string()) + "; stty -a > " +
+                             shellQuote(sttyFile_.string()) + "; sleep 60";
   tmux("-f /dev/null new-session -d -x 80 -y 25 " + shellQuote("sh -c " + shellQuote(script)));
   tmux("set-option -g status off");
   // The session has no client, so every bell of the program is an alert: each adds a line.

@@ -21,6 +21,7 @@ bool FaultyOs::trip(const std::string& call, const std::string& path) {
   const int index = static_cast<int>(trace_.size());
   trace_.push_back(call);
   tracedPaths_.push_back(path);
+  if (index == actionAt_ && action_) action_();
   if (index == failAt_ || (failForever_ && call == failingCall_)) {
     if (index == failAt_) failingCall_ = call;
     if (index == failAt_ && then_) {

@@ -2,6 +2,7 @@
 // given text) fail with a given errno. Calls are counted, so tests can check what was retried.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +30,12 @@ class FaultyOs : public Os {
     failAt_ = index;
     failAtError_ = error;
     failForever_ = forever;
+  }
+  // Runs `action` as the call with this place in the sequence of all calls is made, before the
+  // call itself (a signal that arrives then: the call still goes through).
+  void whenCallAt(int index, std::function<void()> action) {
+    actionAt_ = index;
+    action_ = std::move(action);
   }
   // Once the call chosen with failAt has failed, the next call of kind `call` fails once too (a
   // second fault, inside the recovery from the first).
@@ -92,6 +99,8 @@ class FaultyOs : public Os {
   std::vector<std::string> trace_;
   std::vector<std::string> tracedPaths_;
   std::optional<Fault> then_;
+  int actionAt_ = -1;
+  std::function<void()> action_;
   int failAt_ = -1;
   int failAtError_ = 0;
   bool failForever_ = false;
