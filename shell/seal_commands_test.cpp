@@ -117,6 +117,24 @@ TEST_F(SealCommands, SealingClearsAwayTheTemporaryFilesOfKilledRuns) {
   EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
 }
 
+// Removing the file read would remove the file a link there points to, and leave the link naming
+// nothing: a linked card file is not converted.
+TEST_F(SealCommands, ALinkedCardFileIsNeitherSealedNorUnsealed) {
+  Os os;
+  write("cards.dat", kCards);
+  std::filesystem::create_symlink("cards.dat", file("MDX.DAT"));
+  EXPECT_EQ(run(true, os, {"pass", "pass"}),
+            file("MDX.DAT") + " is a symbolic link; sealing would remove the file it points to");
+  EXPECT_EQ(listing(), "MDX.DAT cards.dat ");
+  std::filesystem::remove(file("MDX.DAT"));
+  std::filesystem::remove(file("cards.dat"));
+  write("cards.age", sealBytes(newSealKey("pass", 1), kCards));
+  std::filesystem::create_symlink("cards.age", file("MDX.AGE"));
+  EXPECT_EQ(run(false, os, {"pass"}),
+            file("MDX.AGE") + " is a symbolic link; unsealing would remove the file it points to");
+  EXPECT_EQ(listing(), "MDX.AGE cards.age ");
+}
+
 TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
   Clock clock;
   for (const bool seal : {true, false}) {

@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "io/control_bytes.h"
+#include "io/file_open.h"
 #include "io/files.h"
 #include "seal/payload.h"
 #include "seal/sealed_file.h"
@@ -18,6 +21,21 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
   struct stat status {};
   if (choice.os().lstat(path, &status) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
     throw ConversionRefused{escapeControlBytes(path) + " already exists; " + std::string(why)};
+  }
+}
+
+// A symbolic link at the file a conversion reads is not converted: removing that file would
+// remove what the link points to and leave the link naming nothing.
+void refuseLink(MenuChoice& choice, const std::string& path, std::string_view conversion) {
+  const bool link = choice.run([&] {
+    struct stat status {};
+    if (choice.os().lstat(path, &status) == 0) return S_ISLNK(status.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    failFile("open", path, errno);
+  });
+  if (link) {
+    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " +
+                            std::string(conversion) + " would remove the file it points to"};
   }
 }
 
@@ -39,6 +57,31 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
   }
 }
 
+// The file a conversion makes, removed again when the conversion ends before the file it was made
+// from is gone (its check failed, or the removal of that file), so the directory holds the old
+// file alone, as before, and never both forms. Under the lock the name was free before the
+// conversion, so what stands there can only be the file it made; and it goes only while the
+// file it was made from is seen to be there still (a removal that failed after all leaves it).
+class MadeFile {
+ public:
+  MadeFile(Os& os, std::string path, std::string from)
+      : os_(os), path_(std::move(path)), from_(std::move(from)) {}
+  MadeFile(const MadeFile&) = delete;
+  MadeFile& operator=(const MadeFile&) = delete;
+  ~MadeFile() {
+    struct stat status {};
+    if (!kept_ && os_.lstat(from_, &status) == 0) os_.unlink(path_);
+  }
+  // The file it was made from is gone: the new one is the card file now.
+  void keep() { kept_ = true; }
+
+ private:
+  Os& os_;
+  std::string path_;
+  std::string from_;
+  bool kept_ = false;
+};
+
 // The whole run under the lock on the data directory.
 void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
   choice.run([&] { choice.lockFor(store.plainFile()); });
@@ -52,6 +95,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
   refuseExisting(choice, sealed, "unseal it first");
+  refuseLink(choice, plain, "sealing");
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, plain, Locking::kForWriting)->close();
   const SecretBytes secret = passphrase();
@@ -59,6 +103,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   HeaderInMaking header(key.fileKey, secret.view(), workFactor);
   const PlainDigest keyed;
   std::string digest;
+  MadeFile made(choice.os(), sealed, plain);
   rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
     // Room for the header, written over once it is made.
     rewrite.write(std::string(header.size(), '\0'));
@@ -79,6 +124,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   key.header = header.text();
   checkSealed(choice, sealed, key, keyed, digest);
   deleteFile(choice, plain);
+  made.keep();
 }
 
 void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dialog) {
@@ -86,11 +132,13 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
   refuseExisting(choice, plain, "seal or move it first");
+  refuseLink(choice, sealed, "unsealing");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
   file->close();
   const SealKey key =
       unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
+  MadeFile made(choice.os(), plain, sealed);
   rewriteFile(choice, plain, [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);
@@ -104,6 +152,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
     return true;
   });
   deleteFile(choice, sealed);
+  made.keep();
 }
 
 }  // namespace talveron
