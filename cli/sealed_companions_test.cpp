@@ -1,28 +1,28 @@
 // The companion commands on a sealed card file (MDX.AGE and no MDX.DAT): the same output as on
-// the plain file, an import sealed back into MDX.AGE, the refusals, and every system call of an
-// import failing in turn. No plain byte of a card is ever written to the disk: every write that
-// reaches the system is looked at.
+// the plain file, an import sealed back into MDX.AGE and the refusals (an import's failing calls
+// are in the fault matrix, shell/command_faults_test.cpp). No plain byte of a card is ever written
+// to the disk: every write that reaches the system is looked at.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cardfile/card_line.h"
 #include "cli/companions.h"
 #include "io/directory_lock.h"
 #include "seal/sealed_bytes.h"
-#include "tests/support/faulty_os.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/watched_os.h"
 
 namespace talveron {
 namespace {
 
-using testing::FaultyOs;
 using testing::Harness;
 using testing::ScriptedPrompt;
+using testing::WatchedOs;
 
 constexpr CalendarDate kToday{2024, 3, 15};
 constexpr std::string_view kPassphrase = "kiwi banana";
@@ -40,30 +40,8 @@ const std::string kImported = kCsvHeader + "New Bank,7000 6666,1/30,Box 9,City 9
 const std::string kAddedLine =
     cardLine({"New Bank", "7000 6666", "1/30", "Box 9", "City 9", "555-0009", 100, 5});
 
-// The system seam of the tests, which also looks at every byte written to the disk for a card's
-// plain fields.
-class WatchedOs : public FaultyOs {
- public:
-  using FaultyOs::FaultyOs;
-  ssize_t callWrite(int fd, const void* buffer, size_t count) override {
-    look(buffer, count);
-    return FaultyOs::callWrite(fd, buffer, count);
-  }
-  ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override {
-    look(buffer, count);
-    return FaultyOs::callPwrite(fd, buffer, count, offset);
-  }
-  bool leaked() const { return leaked_; }
-
- private:
-  void look(const void* buffer, size_t count) {
-    const std::string_view bytes(static_cast<const char*>(buffer), count);
-    for (const std::string_view plain : {"Box 1", "Box 9", "4000 1111", "7000 6666"}) {
-      leaked_ = leaked_ || bytes.find(plain) != std::string_view::npos;
-    }
-  }
-  bool leaked_ = false;
-};
+// Plain fields of the cards above: no write that reaches the system may carry one.
+const std::vector<std::string> kCardFields = {"Box 1", "Box 9", "4000 1111", "7000 6666"};
 
 struct Outcome {
   int status = 0;
@@ -113,7 +91,7 @@ class SealedCompanions : public ::testing::Test {
   }
 
   Harness h;
-  WatchedOs watched{h.clock};
+  WatchedOs watched{h.clock, kCardFields};
   std::string sealed_;  // MDX.AGE as the test began
 };
 
@@ -217,42 +195,6 @@ TEST_F(SealedCompanions, AnImportWaitsForNoOtherProgram) {
   EXPECT_EQ(run({"import", "--format", "csv", h.path("in.csv")}, {std::string(kPassphrase)}).out,
             "1 card added\n");
   EXPECT_EQ(opened(), kOld + kAddedLine);
-}
-
-TEST_F(SealedCompanions, EveryFailingCallOfAnImportLeavesTheOldFileOrTheNew) {
-  h.writeFile("in.csv", kImported);
-  const auto importOnce = [&](WatchedOs& os) {
-    std::filesystem::remove(h.path("MDX.DAT"));
-    h.writeFile("MDX.AGE", sealed_);
-    ScriptedPrompt prompt({std::string(kPassphrase)});
-    return run({"import", "--format", "csv", h.path("in.csv")}, os, prompt);
-  };
-  size_t calls = 0;
-  {
-    WatchedOs clean(h.clock);
-    ASSERT_EQ(importOnce(clean).status, 0);
-    calls = clean.trace().size();
-  }
-  ASSERT_GT(calls, 10u);
-  for (size_t call = 0; call < calls; ++call) {
-    for (const bool forever : {false, true}) {
-      const std::string where = "call " + std::to_string(call) + (forever ? " for ever" : " once");
-      WatchedOs os(h.clock);
-      os.failAt(static_cast<int>(call), EIO, forever);
-      const Outcome outcome = importOnce(os);
-      const std::string now = opened();
-      EXPECT_TRUE(now == kOld || now == kOld + kAddedLine) << where << ": " << now;
-      // A command that says it is done has sealed the cards in.
-      if (outcome.status == 0) {
-        EXPECT_EQ(now, kOld + kAddedLine) << where;
-      } else {
-        EXPECT_EQ(outcome.out, "") << where;
-        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << where << ": " << outcome.err;
-      }
-      EXPECT_FALSE(os.leaked()) << where;
-      EXPECT_EQ(listing(), "MDX.AGE in.csv ") << where;
-    }
-  }
 }
 
 }  // namespace

@@ -1,11 +1,9 @@
-// The seal and unseal commands on a scratch data directory: the round trip, the refusals, and
-// the fault matrix (every call failing once, and for ever): afterwards the directory holds the
-// old files or the new ones, never a torn MDX.AGE and never a stray plain file.
+// The seal and unseal commands on a scratch data directory: the round trip and the refusals
+// (their fault matrix is shell/command_faults_test.cpp).
 #include "shell/seal_commands.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +13,6 @@
 
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
-#include "tests/support/faulty_os.h"
 #include "tests/support/scripted_prompt.h"
 
 namespace talveron {
@@ -133,46 +130,6 @@ TEST_F(SealCommands, ALinkedCardFileIsNeitherSealedNorUnsealed) {
   EXPECT_EQ(run(false, os, {"pass"}),
             file("MDX.AGE") + " is a symbolic link; unsealing would remove the file it points to");
   EXPECT_EQ(listing(), "MDX.AGE cards.age ");
-}
-
-TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
-  Clock clock;
-  for (const bool seal : {true, false}) {
-    for (const bool forever : {false, true}) {
-      for (int index = 0;; ++index) {
-        SCOPED_TRACE(std::string(seal ? "seal" : "unseal") + (forever ? " for ever" : " once") +
-                     ", call " + std::to_string(index));
-        for (const auto& entry : std::filesystem::directory_iterator(directory_)) {
-          std::filesystem::remove(entry.path());
-        }
-        if (seal) {
-          write("MDX.DAT", kCards);
-        } else {
-          write("MDX.AGE", sealBytes(newSealKey("pass", 1), kCards));
-        }
-        const std::string before = listing();
-        testing::FaultyOs os(clock);
-        os.failAt(index, EIO, forever);
-        const std::string failure =
-            run(seal, os,
-                seal ? std::vector<std::string>{"pass", "pass"} : std::vector<std::string>{"pass"});
-        const std::string after = listing();
-        if (failure.empty()) {
-          EXPECT_EQ(after, seal ? "MDX.AGE " : "MDX.DAT ");
-        } else {
-          // Failed after the new file was in place, the old one may still be there too.
-          EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;
-        }
-        if (after.find("MDX.AGE") != std::string::npos) {
-          EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
-        }
-        if (after.find("MDX.DAT") != std::string::npos) {
-          EXPECT_EQ(read("MDX.DAT"), kCards);
-        }
-        if (os.failures() == 0) break;
-      }
-    }
-  }
 }
 
 }  // namespace
