@@ -1,30 +1,31 @@
 // The companion commands on a sealed card file (MDX.AGE and no MDX.DAT): the same output as on
-// the plain file, an import sealed back into MDX.AGE, the refusals, and every system call of an
-// import failing in turn. No plain byte of a card is ever written to the disk: every write that
-// reaches the system is looked at.
+// the plain file, an import sealed back into MDX.AGE and the refusals (an import's failing calls
+// are in the fault matrix, shell/command_faults_test.cpp). No plain byte of a card is ever written
+// to the disk: every write that reaches the system is looked at.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
-#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "cardfile/card_line.h"
 #include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/directory_lock.h"
 #include "seal/sealed_bytes.h"
-#include "tests/support/faulty_os.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/watched_os.h"
 
 namespace talveron {
 namespace {
 
-using testing::FaultyOs;
 using testing::Harness;
 using testing::ScriptedPrompt;
+using testing::WatchedOs;
 
 constexpr CalendarDate kToday{2024, 3, 15};
 constexpr std::string_view kPassphrase = "kiwi banana";
@@ -42,30 +43,8 @@ const std::string kImported = kCsvHeader + "New Bank,7000 6666,1/30,Box 9,City 9
 const std::string kAddedLine =
     cardLine({"New Bank", "7000 6666", "1/30", "Box 9", "City 9", "555-0009", 100, 5});
 
-// The system seam of the tests, which also looks at every byte written to the disk for a card's
-// plain fields.
-class WatchedOs : public FaultyOs {
- public:
-  using FaultyOs::FaultyOs;
-  ssize_t callWrite(int fd, const void* buffer, size_t count) override {
-    look(buffer, count);
-    return FaultyOs::callWrite(fd, buffer, count);
-  }
-  ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override {
-    look(buffer, count);
-    return FaultyOs::callPwrite(fd, buffer, count, offset);
-  }
-  bool leaked() const { return leaked_; }
-
- private:
-  void look(const void* buffer, size_t count) {
-    const std::string_view bytes(static_cast<const char*>(buffer), count);
-    for (const std::string_view plain : {"Box 1", "Box 9", "4000 1111", "7000 6666"}) {
-      leaked_ = leaked_ || bytes.find(plain) != std::string_view::npos;
-    }
-  }
-  bool leaked_ = false;
-};
+// Plain fields of the cards above: no write that reaches the system may carry one.
+const std::vector<std::string> kCardFields = {"Box 1", "Box 9", "4000 1111", "7000 6666"};
 
 struct Outcome {
   int status = 0;
@@ -98,7 +77,7 @@ class SealedCompanions : public ::testing::Test {
   // How many calls a clean import of in.csv makes.
   size_t cleanImportCalls() {
     h.writeFile("in.csv", kImported);
-    WatchedOs clean(h.clock);
+    WatchedOs clean(h.clock, kCardFields);
     EXPECT_EQ(importAfresh(clean).status, 0);
     return clean.trace().size();
   }
@@ -131,7 +110,7 @@ class SealedCompanions : public ::testing::Test {
   }
 
   Harness h;
-  WatchedOs watched{h.clock};
+  WatchedOs watched{h.clock, kCardFields};
   std::string sealed_;  // MDX.AGE as the test began
 };
 
@@ -243,7 +222,7 @@ TEST_F(SealedCompanions, EveryFailingCallOfAnImportLeavesTheOldFileOrTheNew) {
   for (size_t call = 0; call < calls; ++call) {
     for (const bool forever : {false, true}) {
       const std::string where = "call " + std::to_string(call) + (forever ? " for ever" : " once");
-      WatchedOs os(h.clock);
+      WatchedOs os(h.clock, kCardFields);
       os.failAt(static_cast<int>(call), EIO, forever);
       const Outcome outcome = importAfresh(os);
       const std::string now = opened();
@@ -272,7 +251,7 @@ TEST_F(SealedCompanions, ASignalAtAnyCallOfAnImportSealsTheCardsInOrLeavesMdxAge
   int interrupted = 0;
   for (size_t call = 0; call < calls; ++call) {
     const std::string where = "SIGINT at call " + std::to_string(call);
-    WatchedOs os(h.clock);
+    WatchedOs os(h.clock, kCardFields);
     int pending = 0;
     // The program's check goes to the real seam, below the one that keeps the cards in memory.
     os.onInterruption([&] {

@@ -9,9 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -22,15 +20,20 @@
 #include "encoding/byte_map.h"
 #include "encoding/encode_decode.h"
 #include "screen/program_exit.h"
+#include "tests/support/fault_matrix.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 
 namespace talveron {
 namespace {
 
+using testing::CallTrace;
+using testing::describe;
+using testing::errorName;
+using testing::FailureKind;
 using testing::Harness;
 using testing::rowText;
-using Files = std::map<std::string, std::string>;  // every file of the data directory
+using Files = testing::DirectoryFiles;  // every file of the data directory
 
 std::string line(const std::string& name, const std::string& account) {
   return cardLine(CardRecord{name, account, "11/91", "Box 1", "Town, ST", "555-0100", 1500, 20});
@@ -119,15 +122,6 @@ const Operation kOperations[] = {
      {{{"MDX.ENC", encoded(kOld)}, {"MDX.DAT", kOld}}}},
 };
 
-Files filesOf(const Harness& h) {
-  Files files;
-  for (const auto& entry : std::filesystem::directory_iterator(h.dir())) {
-    const std::string name = entry.path().filename().string();
-    files[name] = h.readFile(name);
-  }
-  return files;
-}
-
 // A message of the recovery stands at the cursor, waiting for its reply.
 bool messageAtCursor(const ScreenModel& screen) {
   std::string before;
@@ -165,15 +159,9 @@ struct Faults {
   GiveUp giveUp = GiveUp::kSignal;
 };
 
-// The operation's own files as the clean run left them, with the sequence of its calls.
-struct CleanRun {
-  std::vector<std::string> calls;
-  std::vector<std::string> paths;
-};
-
 // Runs the operation with the faults, answering each message with ENTER and giving up at the
 // message after `patience` answers.
-Outcome runOperation(const Operation& operation, const Faults& faults, CleanRun* calls = nullptr) {
+Outcome runOperation(const Operation& operation, const Faults& faults, CallTrace* calls = nullptr) {
   Harness h;
   for (const auto& [name, bytes] : operation.before) {
     if (name == "MDX.DAT" && operation.linkTarget != nullptr) {
@@ -207,26 +195,21 @@ Outcome runOperation(const Operation& operation, const Faults& faults, CleanRun*
     run.fatal = true;
   }
   h.app.currentChoice.reset();
-  if (calls != nullptr) *calls = {h.os.trace(), h.os.tracedPaths()};
-  run.files = filesOf(h);
+  if (calls != nullptr) *calls = CallTrace::of(h.os);
+  run.files = testing::filesIn(h.dir());
   if (operation.linkTarget != nullptr) {
-    run.linkKept = std::filesystem::is_symlink(h.path("MDX.DAT"));
-    // The link shows its target's bytes under MDX.DAT: the target itself is not listed again.
-    if (run.files["MDX.DAT"] == run.files[operation.linkTarget]) {
+    run.linkKept = run.files["MDX.DAT"] == std::string("-> ") + operation.linkTarget;
+    // The link stands for its target's bytes under MDX.DAT: the target itself is not listed again.
+    if (run.linkKept) {
+      run.files["MDX.DAT"] = run.files[operation.linkTarget];
       run.files.erase(operation.linkTarget);
     }
   }
   return run;
 }
 
-std::string describe(const Files& files) {
-  std::string text;
-  for (const auto& [name, bytes] : files) text += name + " (" + std::to_string(bytes.size()) + ") ";
-  return text;
-}
-
-CleanRun cleanRun(const Operation& operation) {
-  CleanRun calls;
+CallTrace cleanRun(const Operation& operation) {
+  CallTrace calls;
   const Outcome clean = runOperation(operation, {}, &calls);
   EXPECT_TRUE(clean.returned) << operation.name;
   EXPECT_EQ(clean.files, operation.after) << operation.name << ": " << describe(clean.files);
@@ -250,61 +233,52 @@ void expectHonest(const Operation& operation, const Outcome& run, const std::str
   EXPECT_TRUE(run.linkKept) << what << ": the link was replaced";
 }
 
-const char* errorName(int error) {
-  switch (error) {
-    case EIO:
-      return "EIO";
-    case ENOSPC:
-      return "ENOSPC";
-    case EROFS:
-      return "EROFS";
-    case EDQUOT:
-      return "EDQUOT";
-    case EFBIG:
-      return "EFBIG";
-    default:
-      return "EINTR";
-  }
-}
+// Each call fails once with an error the recovery meets with a message, and for ever with it;
+// once as interrupted, and once with an error the recovery does not know.
+constexpr FailureKind kFailures[] = {
+    {EINTR, false}, {EFBIG, false}, {EIO, false},  {EIO, true},     {ENOSPC, false},
+    {ENOSPC, true}, {EROFS, false}, {EROFS, true}, {EDQUOT, false}, {EDQUOT, true},
+};
 
 TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
   int runs = 0;
   for (const Operation& operation : kOperations) {
-    const CleanRun clean = cleanRun(operation);
-    for (int call = 0; call < static_cast<int>(clean.calls.size()); ++call) {
-      const std::string where = std::string(operation.name) + ", call " + std::to_string(call) +
-                                " (" + clean.calls[static_cast<size_t>(call)] + ") ";
-      // An interrupted call is made again: nothing shows.
-      const Outcome interrupted = runOperation(operation, {call, EINTR, false, "", 0});
-      ++runs;
-      EXPECT_TRUE(interrupted.returned && interrupted.messages == 0) << where << "EINTR";
-      EXPECT_EQ(interrupted.files, operation.after) << where << "EINTR";
-      // An error the recovery does not know ends the program with its report, files intact. A
-      // close comes after the flush or after reading only: its failure loses nothing.
-      const Outcome unknown = runOperation(operation, {call, EFBIG, false, "", 0});
-      ++runs;
-      const bool closing = clean.calls[static_cast<size_t>(call)] == "close";
-      EXPECT_EQ(unknown.fatal, !closing) << where << "EFBIG";
-      if (closing) {
-        EXPECT_EQ(unknown.files, operation.after) << where << "EFBIG";
-      }
-      expectHonest(operation, unknown, where + "EFBIG");
-      for (const int error : {EIO, ENOSPC, EROFS, EDQUOT}) {
-        const std::string what = where + errorName(error);
-        // One failure, answered: the operation completes as if nothing had happened.
-        const Outcome once = runOperation(operation, {call, error, false, ""});
+    const CallTrace clean = cleanRun(operation);
+    testing::forEveryFault(clean, kFailures, [&](const testing::Fault& fault) {
+      const std::string what = std::string(operation.name) + ", " + fault.describe(clean);
+      const int error = fault.kind.error;
+      if (error == EINTR) {
+        // An interrupted call is made again: nothing shows.
+        const Outcome interrupted = runOperation(operation, {fault.call, EINTR, false, "", 0});
         ++runs;
-        EXPECT_TRUE(once.returned) << what << " once";
-        EXPECT_EQ(once.files, operation.after) << what << " once: " << describe(once.files);
+        EXPECT_TRUE(interrupted.returned && interrupted.messages == 0) << what;
+        EXPECT_EQ(interrupted.files, operation.after) << what;
+      } else if (error == EFBIG) {
+        // An error the recovery does not know ends the program with its report, files intact. A
+        // close comes after the flush or after reading only: its failure loses nothing.
+        const Outcome unknown = runOperation(operation, {fault.call, EFBIG, false, "", 0});
+        ++runs;
+        const bool closing = clean.call(fault.call) == "close";
+        EXPECT_EQ(unknown.fatal, !closing) << what;
+        if (closing) {
+          EXPECT_EQ(unknown.files, operation.after) << what;
+        }
+        expectHonest(operation, unknown, what);
+      } else if (!fault.kind.forever) {
+        // One failure, answered: the operation completes as if nothing had happened.
+        const Outcome once = runOperation(operation, {fault.call, error, false, ""});
+        ++runs;
+        EXPECT_TRUE(once.returned) << what;
+        EXPECT_EQ(once.files, operation.after) << what << ": " << describe(once.files);
+      } else {
         for (const GiveUp giveUp : {GiveUp::kSignal, GiveUp::kEscape}) {
-          const Outcome run = runOperation(operation, {call, error, true, "", 3, giveUp});
+          const Outcome run = runOperation(operation, {fault.call, error, true, "", 3, giveUp});
           ++runs;
-          expectHonest(
-              operation, run,
-              what + (giveUp == GiveUp::kSignal ? " for ever, SIGTERM" : " for ever, ESCAPE"));
+          expectHonest(operation, run,
+                       what + (giveUp == GiveUp::kSignal ? ", SIGTERM" : ", ESCAPE"));
         }
       }
-    }
+    });
   }
   std::printf("fault matrix: %d runs\n", runs);
 }
@@ -314,22 +288,13 @@ TEST(FileFaults, EveryCallOfEveryWritingOperationFailingOnceOrForEver) {
 TEST(FileFaults, ASecondFailureInsideTheRecovery) {
   int runs = 0;
   for (const Operation& operation : kOperations) {
-    const CleanRun clean = cleanRun(operation);
-    // Every kind of call, also those the clean run never makes (a cut-back's ftruncate).
-    const std::set<std::string> kinds = {
-        "open",  "read", "pread", "pwrite",   "ftruncate", "fsync",  "fstat",  "fchmod", "fchown",
-        "flock", "stat", "lstat", "readlink", "close",     "rename", "unlink", "list"};
-    for (int call = 0; call < static_cast<int>(clean.calls.size()); ++call) {
-      for (const std::string& then : kinds) {
-        if (then == clean.calls[static_cast<size_t>(call)]) continue;
-        const std::string what = std::string(operation.name) + ", call " + std::to_string(call) +
-                                 " (" + clean.calls[static_cast<size_t>(call)] + "), then " + then;
-        const Outcome run = runOperation(operation, {call, EIO, false, then});
-        ++runs;
-        EXPECT_TRUE(run.returned) << what;
-        EXPECT_EQ(run.files, operation.after) << what << ": " << describe(run.files);
-      }
-    }
+    const CallTrace clean = cleanRun(operation);
+    runs += testing::forEverySecondFault(clean, [&](const testing::Fault& fault) {
+      const std::string what = std::string(operation.name) + ", " + fault.describe(clean);
+      const Outcome run = runOperation(operation, {fault.call, EIO, false, fault.then});
+      EXPECT_TRUE(run.returned) << what;
+      EXPECT_EQ(run.files, operation.after) << what << ": " << describe(run.files);
+    });
   }
   std::printf("second faults: %d runs\n", runs);
 }
@@ -341,7 +306,7 @@ TEST(FileFaults, TheDirectoryIsFlushedAfterTheRenameBeforeTheOldFileGoesAndAfter
   // The flushes the order asks for: after a rename, after the deletion of a file that was read,
   // and after a file was created.
   for (const Operation& operation : kOperations) {
-    const CleanRun clean = cleanRun(operation);
+    const CallTrace clean = cleanRun(operation);
     std::optional<size_t> rename;
     std::optional<size_t> flush;
     std::optional<size_t> deletion;

@@ -1,6 +1,5 @@
-// The seal and unseal commands on a scratch data directory: the round trip, the refusals, and
-// the fault matrix (every call failing once, and for ever): afterwards the directory holds the
-// old files or the new ones, never a torn MDX.AGE and never a stray plain file.
+// The seal and unseal commands on a scratch data directory: the round trip and the refusals
+// (their fault matrix is shell/command_faults_test.cpp).
 #include "shell/seal_commands.h"
 
 #include <unistd.h>
@@ -198,37 +197,6 @@ TEST_F(SealCommands, TheRemovalOfTheFileReadIsFlushedBeforeTheCommandReturns) {
   }
 }
 
-TEST_F(SealCommands, EveryFailingCallLeavesTheOldFilesOrTheNewOnes) {
-  Clock clock;
-  for (const bool seal : {true, false}) {
-    for (const bool forever : {false, true}) {
-      for (int index = 0;; ++index) {
-        SCOPED_TRACE(std::string(seal ? "seal" : "unseal") + (forever ? " for ever" : " once") +
-                     ", call " + std::to_string(index));
-        const std::string before = startWith(seal);
-        testing::FaultyOs os(clock);
-        os.failAt(index, EIO, forever);
-        const std::string failure =
-            run(seal, os,
-                seal ? std::vector<std::string>{"pass", "pass"} : std::vector<std::string>{"pass"});
-        const std::string after = listing();
-        const std::string done = seal ? "MDX.AGE " : "MDX.DAT ";
-        if (failure.empty()) {
-          EXPECT_EQ(after, done);
-        } else if (after == done) {
-          // The old file is gone: only the flush of the directory after it can have failed.
-          EXPECT_EQ(failure.rfind("cannot write " + directoryName() + ":", 0), 0u) << failure;
-        } else {
-          // Failed after the new file was in place, the old one may still be there too.
-          EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after << failure;
-        }
-        expectTheCardsIn(after);
-        if (os.failures() == 0) break;
-      }
-    }
-  }
-}
-
 // The status of the command as main gives it, a termination signal arriving at each call in turn
 // or each call failing once: 0 exactly when the command is done (the old file gone), 128 + the
 // signal with the files as they were, and 1 otherwise; one line on standard error at most.
@@ -266,7 +234,8 @@ TEST_F(SealCommands, TheStatusSaysWhetherTheCommandIsDone) {
           EXPECT_EQ(err, "talveron: interrupted\n");
         } else {
           EXPECT_EQ(status, 1);
-          EXPECT_TRUE(after == before || after == "MDX.AGE MDX.DAT ") << after;
+          // A failed conversion takes back the file it made: never both forms.
+          EXPECT_EQ(after, before);
           EXPECT_TRUE(err.starts_with("talveron: ")) << err;
         }
         expectTheCardsIn(after);

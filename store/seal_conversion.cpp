@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "io/control_bytes.h"
+#include "io/file_open.h"
 #include "io/files.h"
 #include "seal/payload.h"
 #include "seal/sealed_file.h"
@@ -21,13 +24,18 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
   }
 }
 
-// The file that is read is deleted at the end, so through a link it would be the file the link
-// names that goes, wherever it is: a link is left alone. Looked at under the lock.
-void refuseLink(MenuChoice& choice, const std::string& path, std::string_view what) {
-  struct stat status {};
-  if (choice.os().lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
-    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " + std::string(what) +
-                            " the file it names in its own directory"};
+// A symbolic link at the file a conversion reads is not converted: removing that file would
+// remove what the link points to and leave the link naming nothing. Looked at under the lock.
+void refuseLink(MenuChoice& choice, const std::string& path, std::string_view conversion) {
+  const bool link = choice.run([&] {
+    struct stat status {};
+    if (choice.os().lstat(path, &status) == 0) return S_ISLNK(status.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    failFile("open", path, errno);
+  });
+  if (link) {
+    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " +
+                            std::string(conversion) + " the file it names in its own directory"};
   }
 }
 
@@ -48,6 +56,31 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
     throw ConversionRefused{escapeControlBytes(path) + " does not hold what was sealed"};
   }
 }
+
+// The file a conversion makes, removed again when the conversion ends before the file it was made
+// from is gone (its check failed, or the removal of that file), so the directory holds the old
+// file alone, as before, and never both forms. Under the lock the name was free before the
+// conversion, so what stands there can only be the file it made; and it goes only while the
+// file it was made from is seen to be there still (a removal that failed after all leaves it).
+class MadeFile {
+ public:
+  MadeFile(Os& os, std::string path, std::string from)
+      : os_(os), path_(std::move(path)), from_(std::move(from)) {}
+  MadeFile(const MadeFile&) = delete;
+  MadeFile& operator=(const MadeFile&) = delete;
+  ~MadeFile() {
+    struct stat status {};
+    if (!kept_ && os_.lstat(from_, &status) == 0) os_.unlink(path_);
+  }
+  // The file it was made from is gone: the new one is the card file now.
+  void keep() { kept_ = true; }
+
+ private:
+  Os& os_;
+  std::string path_;
+  std::string from_;
+  bool kept_ = false;
+};
 
 // The whole run under the lock on the data directory.
 void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
@@ -70,6 +103,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   HeaderInMaking header(key.fileKey, secret.view(), workFactor);
   const PlainDigest keyed;
   std::string digest;
+  MadeFile made(choice.os(), sealed, plain);
   rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
     // Room for the header, written over once it is made.
     rewrite.write(std::string(header.size(), '\0'));
@@ -92,6 +126,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   key.header = header.text();
   checkSealed(choice, sealed, key, keyed, digest);
   deleteFile(choice, plain);
+  made.keep();
 }
 
 void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dialog) {
@@ -105,6 +140,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   file->close();
   const SealKey key =
       unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
+  MadeFile made(choice.os(), plain, sealed);
   rewriteFile(choice, plain, [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);
@@ -120,6 +156,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   // Unsealing is done only once the sealed file is gone.
   choice.unsettle();
   deleteFile(choice, sealed);
+  made.keep();
 }
 
 }  // namespace talveron

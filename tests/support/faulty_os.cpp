@@ -29,6 +29,7 @@ bool FaultyOs::trip(const std::string& call, const std::string& path) {
       then_.reset();
     }
     ++failures_;
+    failedCalls_.push_back(index);
     errno = failAtError_;
     return true;
   }
@@ -41,6 +42,7 @@ bool FaultyOs::trip(const std::string& call, const std::string& path) {
     }
     --fault.times;
     ++failures_;
+    failedCalls_.push_back(index);
     errno = fault.error;
     return true;
   }
@@ -67,6 +69,7 @@ ssize_t FaultyOs::callRead(int fd, void* buffer, size_t count) {
 ssize_t FaultyOs::takeRoom(size_t count) {
   if (!room_) return static_cast<ssize_t>(count);
   if (*room_ == 0 && count > 0) {
+    failedCalls_.push_back(static_cast<int>(trace_.size()) - 1);
     errno = ENOSPC;
     return -1;
   }
@@ -77,6 +80,7 @@ ssize_t FaultyOs::takeRoom(size_t count) {
 
 ssize_t FaultyOs::callWrite(int fd, const void* buffer, size_t count) {
   if (trip("write", pathOf(fd))) return -1;
+  writeSizes_.push_back(count);
   const ssize_t fits = takeRoom(count);
   if (fits < 0) return -1;
   return Os::callWrite(fd, buffer, static_cast<size_t>(fits));
@@ -89,6 +93,7 @@ ssize_t FaultyOs::callPread(int fd, void* buffer, size_t count, off_t offset) {
 
 ssize_t FaultyOs::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
   if (trip("pwrite", pathOf(fd))) return -1;
+  writeSizes_.push_back(count);
   const ssize_t fits = takeRoom(count);
   if (fits < 0) return -1;
   return Os::callPwrite(fd, buffer, static_cast<size_t>(fits), offset);

@@ -43,6 +43,10 @@ class FaultyOs : public Os {
   // The kinds of the calls made so far, in order, and the path each was made on.
   const std::vector<std::string>& trace() const { return trace_; }
   const std::vector<std::string>& tracedPaths() const { return tracedPaths_; }
+  // The places in the trace of the calls that were made to fail.
+  const std::vector<int>& failedCalls() const { return failedCalls_; }
+  // The byte counts the writes (write, pwrite) that went through asked for, in order.
+  const std::vector<size_t>& writeSizes() const { return writeSizes_; }
   int calls(const std::string& call) const;
   // A disk with room for `bytes` more bytes of writes, as a real full disk behaves: a write that
   // does not fit takes what fits and returns that short count, and the next one fails with
@@ -98,6 +102,8 @@ class FaultyOs : public Os {
   std::vector<Fault> faults_;
   std::vector<std::string> trace_;
   std::vector<std::string> tracedPaths_;
+  std::vector<int> failedCalls_;
+  std::vector<size_t> writeSizes_;
   std::optional<Fault> then_;
   int actionAt_ = -1;
   std::function<void()> action_;
