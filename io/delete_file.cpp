@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cerrno>
 
 #include "io/directory_flush.h"
@@ -6,6 +8,15 @@
 #include "io/trusted_path.h"
 
 namespace talveron {
+
+bool isThere(MenuChoice& choice, const std::string& path) {
+  return choice.run([&] {
+    struct stat status {};
+    if (choice.os().lstat(path, &status) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    failFile("open", path, errno);
+  });
+}
 
 void deleteFile(MenuChoice& choice, const std::string& path) {
   const std::string removed = choice.runOnFile(path, [&](const std::string& name) {

@@ -11,6 +11,12 @@
 
 namespace talveron {
 
+// Whether there is a file (or a link) at `path`, as a step under the recovery: only a name that
+// is not there (ENOENT, ENOTDIR) is absent, and any other failed look is a failure of the step,
+// never taken for an answer, so a file that could not be seen is neither written over nor
+// written beside.
+bool isThere(MenuChoice& choice, const std::string& path);
+
 // Deletes a file, as a step under the recovery, and flushes its directory, so the file stays
 // gone after a power cut.
 void deleteFile(MenuChoice& choice, const std::string& path);

@@ -1,7 +1,5 @@
 #include "seal/sealed_cards.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 
 #include "io/files.h"
@@ -40,8 +38,7 @@ void sealCardsBack(MenuChoice& choice, const std::string& path, const SealKey& h
   choice.run([&] { choice.lockFor(path); });
   // Under the lock: the header on the disk now is the one the new file keeps.
   const SealKey* key = &held;
-  struct stat status {};
-  if (choice.os().lstat(path, &status) == 0) {
+  if (isThere(choice, path)) {
     try {
       const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
       const SealHeader header = SealedFileReader(*file).header();

@@ -9,17 +9,11 @@
 
 #include "io/data_path.h"
 #include "io/file_open.h"
+#include "io/files.h"
 #include "seal/sealed_cards.h"
 
 namespace talveron {
 namespace {
-
-bool present(Os& os, const std::string& path) {
-  struct stat status {};
-  if (os.lstat(path, &status) == 0) return true;
-  if (errno == ENOENT || errno == ENOTDIR) return false;
-  failFile("open", path, errno);
-}
 
 // The card files of a data directory: the plain one, its encoded form and its sealed form.
 constexpr std::string_view kCardFiles[] = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
@@ -52,9 +46,9 @@ bool CardStore::isCardFile(const std::string& file) const {
 }
 
 CardFilesFound CardStore::look(MenuChoice& choice) {
-  return choice.run([&] {
-    return CardFilesFound{present(disk_, plainFile_), present(disk_, sealedFile_)};
-  });
+  // Nothing is held in memory when an operation looks (a pick lets go first), so the seam's
+  // answers are the disk's.
+  return {isThere(choice, plainFile_), isThere(choice, sealedFile_)};
 }
 
 void CardStore::openAtStart(MenuChoice& choice) {

@@ -16,10 +16,9 @@
 namespace talveron {
 namespace {
 
-// Under the lock: the file must not be there (a name that cannot be looked at counts as there).
+// Under the lock: the file must not be there.
 void refuseExisting(MenuChoice& choice, const std::string& path, std::string_view why) {
-  struct stat status {};
-  if (choice.os().lstat(path, &status) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
+  if (isThere(choice, path)) {
     throw ConversionRefused{escapeControlBytes(path) + " already exists; " + std::string(why)};
   }
 }
