@@ -9,12 +9,11 @@ namespace talveron {
 std::string CommandCardFile::look(MenuChoice& choice) {
   const CardFilesFound found = store_.look(choice);
   if (!found.plain || !found.sealed) return "";
-  return escapeControlBytes(store_.plainFile()) + " is used; " +
-         escapeControlBytes(store_.sealedFile()) + " is left alone";
+  return store_.plainFile() + " is used; " + store_.sealedFile() + " is left alone";
 }
 
 std::optional<SecretBytes> CommandCardFile::askPassphrase(const PassphraseQuestion& question) {
-  const std::string file = escapeControlBytes(question.file);
+  const std::string file = question.file;
   // Nobody is there to try again: a passphrase that does not open the file ends the command.
   if (question.wrongBefore) throw CommandFailed{file + ": wrong passphrase"};
   try {
@@ -29,7 +28,7 @@ std::optional<SecretBytes> CommandCardFile::askPassphrase(const PassphraseQuesti
 }
 
 void CommandCardFile::refuse(const std::string& file, const SealError& error) {
-  throw CommandFailed{escapeControlBytes(file) + ": " + error.message};
+  throw CommandFailed{file + ": " + error.message};
 }
 
 WholeCardFile::WholeCardFile(MenuChoice& choice, const std::string& path)

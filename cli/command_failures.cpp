@@ -17,16 +17,16 @@ void CommandLineFailures::meetAfterDone(const DeviceError& error) {
 }
 
 std::string failureLine(const DeviceError& error) {
-  const std::string file = escapeControlBytes(error.target);
+  const std::string file = error.target;
   if (error.code == kFileInUse) {
     return file + " is in use by another TALVERON; try again when it is done";
   }
-  return "cannot " + error.operation + " " + file + ": " + escapeControlBytes(failureReason(error));
+  return "cannot " + error.operation + " " + file + ": " + failureReason(error);
 }
 
 void warnAfterDone(std::ostream& err, std::string_view what) {
   // Written in pieces, so that it needs no memory of its own (it may say that memory ran out).
-  err << "talveron: warning: " << what << "; the change is made all the same\n";
+  writeErrorLine(err, {"warning: ", what, "; the change is made all the same"});
 }
 
 }  // namespace talveron

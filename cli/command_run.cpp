@@ -37,12 +37,11 @@ int CommandRun::failed(std::string_view line) {
   } catch (const CommandInterrupted& interruption) {
     return interrupted(interruption.signal);
   }
-  const std::string escaped = escapeControlBytes(line);
   if (choice_.settled()) {
-    warnAfterDone(err_, escaped);
+    warnAfterDone(err_, line);
     return 0;
   }
-  err_ << "talveron: " << escaped << "\n";
+  writeErrorLine(err_, {line});
   return 1;
 }
 
@@ -51,7 +50,7 @@ int CommandRun::outOfMemory() {
     warnAfterDone(err_, "out of memory");
     return 0;
   }
-  err_ << "talveron: out of memory\n";
+  writeErrorLine(err_, {"out of memory"});
   return 1;
 }
 
@@ -60,7 +59,7 @@ int CommandRun::interrupted(int signal) {
     warnAfterDone(err_, "interrupted");
     return 0;
   }
-  err_ << "talveron: interrupted\n";
+  writeErrorLine(err_, {"interrupted"});
   return 128 + signal;
 }
 

@@ -115,8 +115,8 @@ int importCards(const Command& command) {
   try {
     imported = command.options.format == "csv" ? cardsFromCsv(text) : cardsFromBitwarden(text);
   } catch (const ImportRefused& refused) {
-    throw CommandFailed{escapeControlBytes(source) + " line " + std::to_string(refused.line) +
-                        ": " + refused.why + "; nothing imported"};
+    throw CommandFailed{source + " line " + std::to_string(refused.line) + ": " + refused.why +
+                        "; nothing imported"};
   }
   std::unordered_set<std::string> names;
   for (const CardRecord& card : imported.cards) names.insert(card.name);
@@ -148,12 +148,12 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
                  const CalendarDate& today, std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = readCommandOptions(arguments);
   if (!parsed.options) {
-    err << "talveron: " << escapeControlBytes(parsed.usageError) << "\n";
+    writeErrorLine(err, {parsed.usageError});
     return 2;
   }
   const CommandDataPath dataPath = commandDataPath(os, parsed.options->dataPath);
   if (!dataPath.refusal.empty()) {
-    err << "talveron: " << dataPath.refusal << "\n";
+    writeErrorLine(err, {dataPath.refusal});
     return 1;
   }
   CardStore store(os);
@@ -167,7 +167,7 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
     CommandCardFile cards(store, prompt);
     const Command command{choice, cards, *parsed.options, today, out};
     if (const std::string notice = cards.look(choice); !notice.empty()) {
-      err << "talveron: " << notice << "\n";
+      writeErrorLine(err, {notice});
     }
     for (const auto& [name, run] : kRuns) {
       if (name == parsed.options->command) return run(command);

@@ -68,7 +68,42 @@ std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& codePoin
   return length;
 }
 
+bool needsEscape(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7f) return true;
+  }
+  return false;
+}
+
+void writeEscaped(std::ostream& err, std::string_view text) {
+  if (needsEscape(text)) {
+    err << escapeControlBytes(text);
+  } else {
+    err << text;
+  }
+}
+
 }  // namespace
+
+void writeErrorText(std::ostream& err, std::string_view text) {
+  if (text.empty()) return;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    writeEscaped(err, text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    err << '\n';
+    text.remove_prefix(end + 1);
+  }
+  err.flush();
+}
+
+void writeErrorLine(std::ostream& err, std::initializer_list<std::string_view> pieces) {
+  err << "talveron: ";
+  for (const std::string_view piece : pieces) writeEscaped(err, piece);
+  err << '\n';
+  err.flush();
+}
 
 std::string escapeControlBytes(std::string_view text) {
   std::string out;

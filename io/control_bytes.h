@@ -3,6 +3,8 @@
 // in: ESC ] 52 sets the clipboard, ESC [ 2 J clears the screen.
 #pragma once
 
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,13 @@ namespace talveron {
 // and every byte that is not part of valid UTF-8 is written as \xHH. A backslash stays as it is.
 // Escaping an escaped text again changes nothing.
 std::string escapeControlBytes(std::string_view text);
+
+// The one way the program writes to standard error: every line of `text` with its control bytes
+// escaped, its line ends kept, whatever built it. Text without a byte to escape needs no memory
+// (it may be the line that says memory ran out).
+void writeErrorText(std::ostream& err, std::string_view text);
+
+// One line: "talveron: " and the pieces, escaped, then the line end.
+void writeErrorLine(std::ostream& err, std::initializer_list<std::string_view> pieces);
 
 }  // namespace talveron

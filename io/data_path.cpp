@@ -35,12 +35,12 @@ CommandDataPath commandDataPath(Os& os, std::string_view given) {
   struct stat status {};
   if (os.stat(host, &status) < 0) {
     const int error = errno;
-    const std::string name = escapeControlBytes(host);
+    const std::string name = host;
     if (error == ENOENT) return {"", name + ": no such directory; nothing was written"};
-    return {"", "cannot open " + name + ": " + escapeControlBytes(std::strerror(error))};
+    return {"", "cannot open " + name + ": " + std::strerror(error)};
   }
   if (!S_ISDIR(status.st_mode)) {
-    return {"", escapeControlBytes(host) + " is not a directory; nothing was written"};
+    return {"", host + " is not a directory; nothing was written"};
   }
   if (!host.ends_with('/')) typed += '/';
   return {typed, ""};

@@ -110,10 +110,9 @@ std::string fileInUseMessage(std::string_view file) {
 
 std::string fatalReport(const DeviceError& error) {
   // The target (a file name, a device, a print command) comes from outside, and so may the
-  // system's text (its locale's messages): neither reaches standard error with a control byte.
-  std::string report =
-      "talveron: cannot " + error.operation + " " + escapeControlBytes(error.target);
-  if (error.systemError != 0) report += ": " + escapeControlBytes(std::strerror(error.systemError));
+  // system's text (its locale's messages): standard error escapes both as it writes the report.
+  std::string report = "talveron: cannot " + error.operation + " " + error.target;
+  if (error.systemError != 0) report.append(": ").append(std::strerror(error.systemError));
   if (error.code != 0) report += " (error code " + std::to_string(error.code) + ")";
   return report;
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "io/control_bytes.h"
+
 namespace talveron {
 namespace {
 
@@ -22,7 +24,8 @@ TEST(FatalReport, NamesTheStepTheTargetAndTheSystemTextWithControlBytesShown) {
                    0, "lp: gone"},
        "talveron: cannot print with lp -d \\x9b2J (error code 25)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(fatalReport(c.error), c.report);
+  // As standard error shows it.
+  for (const auto& c : cases) EXPECT_EQ(escapeControlBytes(fatalReport(c.error)), c.report);
 }
 
 }  // namespace

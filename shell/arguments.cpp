@@ -80,7 +80,7 @@ CommandLine readCommandLine(std::span<const std::string_view> arguments) {
   const bool command = arguments[0] == "seal" || arguments[0] == "unseal";
   for (const std::string_view argument : arguments) {
     if (!command && argument != "--help" && argument != "--version") {
-      problem = "unknown argument '" + escapeControlBytes(argument) + "'";
+      problem = "unknown argument '" + std::string(argument) + "'";
       break;
     }
   }

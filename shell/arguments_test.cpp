@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "io/control_bytes.h"
+
 namespace talveron {
 namespace {
 
@@ -94,7 +96,8 @@ TEST(CommandLine, AnythingElseIsOneUsageLineAndStatus2) {
     const CommandLine line = read(c.arguments);
     EXPECT_FALSE(line.runs) << c.error;
     EXPECT_EQ(line.status, 2) << c.error;
-    EXPECT_EQ(line.error, c.error);
+    // As standard error shows it.
+    EXPECT_EQ(escapeControlBytes(line.error), escapeControlBytes(c.error)) << c.error;
     EXPECT_EQ(line.output, "") << c.error;
   }
 }

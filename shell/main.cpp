@@ -31,19 +31,14 @@
 
 namespace {
 
-// Needs no memory of its own to be written.
-constexpr char kOutOfMemory[] = "talveron: out of memory\n";
-
-// Standard error shows no control byte raw, whatever text reaches it: each line is escaped and
-// its line end kept.
+// Standard error shows no control byte raw, whatever text reaches it.
 void printError(std::string_view text) {
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    std::fputs(talveron::escapeControlBytes(text.substr(0, end)).c_str(), stderr);
-    if (end == std::string_view::npos) break;
-    std::fputc('\n', stderr);
-    text.remove_prefix(end + 1);
-  }
+  talveron::writeErrorText(std::cerr, text);
+}
+
+// Needs no memory of its own to be written.
+void printOutOfMemory() {
+  talveron::writeErrorLine(std::cerr, {"out of memory"});
 }
 
 // A command beside the screens ends on a termination signal as the screens do: the signal is
@@ -122,7 +117,7 @@ int runFullScreen() {
     outOfMemory = true;
     status = 1;
   }
-  if (outOfMemory) std::fputs(kOutOfMemory, stderr);
+  if (outOfMemory) printOutOfMemory();
   if (!report.empty()) printError(report + "\n");
   if (signal != 0) {
     std::signal(signal, SIG_DFL);
@@ -145,16 +140,18 @@ int main(int argc, char** argv) {
     const CommandLine line = readCommandLine(arguments);
     if (!line.runs) {
       std::fputs(line.output.c_str(), stdout);
+      // A text that could not be written (standard output on a full disk) is a failure; standard
+      // error, which flushes standard output first, comes after the look.
+      const bool written = std::fflush(stdout) == 0;
       printError(line.error);
-      // A text that could not be written (standard output on a full disk) is a failure.
-      return std::fflush(stdout) == 0 ? line.status : 1;
+      return written ? line.status : 1;
     }
     if (!line.command.empty()) return runSealOrUnseal(line);
     return runFullScreen();
   } catch (const std::bad_alloc&) {
     // Out of memory before a command or the screens were under way (a command's own is met in
     // its run): nothing was written.
-    std::fputs(kOutOfMemory, stderr);
+    printOutOfMemory();
     return 1;
   }
 }

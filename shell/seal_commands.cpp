@@ -42,7 +42,7 @@ void runSealCommandIn(const SealCommand& command, MenuChoice& choice, Passphrase
   } catch (const ConversionRefused& refused) {
     throw CommandFailed{refused.line};
   } catch (const SealError& error) {
-    throw CommandFailed{escapeControlBytes(store.sealedFile()) + ": " + error.message};
+    throw CommandFailed{store.sealedFile() + ": " + error.message};
   }
 }
 

@@ -19,7 +19,7 @@ namespace {
 // Under the lock: the file must not be there.
 void refuseExisting(MenuChoice& choice, const std::string& path, std::string_view why) {
   if (isThere(choice, path)) {
-    throw ConversionRefused{escapeControlBytes(path) + " already exists; " + std::string(why)};
+    throw ConversionRefused{path + " already exists; " + std::string(why)};
   }
 }
 
@@ -33,8 +33,8 @@ void refuseLink(MenuChoice& choice, const std::string& path, std::string_view co
     failFile("open", path, errno);
   });
   if (link) {
-    throw ConversionRefused{escapeControlBytes(path) + " is a symbolic link; " +
-                            std::string(conversion) + " the file it names in its own directory"};
+    throw ConversionRefused{path + " is a symbolic link; " + std::string(conversion) +
+                            " the file it names in its own directory"};
   }
 }
 
@@ -45,14 +45,14 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
   SealedFileReader reader(*file);
   if (reader.header().text != key.header) {
-    throw ConversionRefused{escapeControlBytes(path) + " does not hold what was sealed"};
+    throw ConversionRefused{path + " does not hold what was sealed"};
   }
   PlainDigest opened = PlainDigest::sameKeyAs(keyed);
   reader.readPayload(
       key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
   file->close();
   if (opened.finish() != digest) {
-    throw ConversionRefused{escapeControlBytes(path) + " does not hold what was sealed"};
+    throw ConversionRefused{path + " does not hold what was sealed"};
   }
 }
 
@@ -144,7 +144,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);
     if (reader.header().text != header.text) {
-      throw ConversionRefused{escapeControlBytes(sealed) + " changed meanwhile"};
+      throw ConversionRefused{sealed + " changed meanwhile"};
     }
     reader.readPayload(key, [&rewrite](const unsigned char* bytes, size_t size) {
       rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));

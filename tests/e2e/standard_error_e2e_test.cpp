@@ -59,6 +59,16 @@ TEST_F(StandardErrorE2e, AnArgumentAndATermValueShowTheirEscapes) {
            "'; usage: talveron [--help | --version | seal [PATH] | unseal [PATH]]\n"},
       {"TERM='" + kPlanted + "' script -qec '" + TALVERON_BINARY + "' /dev/null </dev/null",
        "talveron: cannot use this terminal (TERM=" + kShown + ")"},
+      // The commands name the data path they were given: seal and unseal, and a companion.
+      {"'" + std::string(TALVERON_BINARY) + "' seal '" + kPlanted + "'",
+       "talveron: " + kShown + ": no such directory; nothing was written\n"},
+      {"'" + std::string(TALVERON_BINARY) + "' unseal '" + kPlanted + "/'",
+       "talveron: " + kShown + "/: no such directory; nothing was written\n"},
+      {"'" + std::string(TALVERON_BINARY) + "' find x --data '" + kPlanted + "'",
+       "talveron: " + kShown + ": no such directory; nothing was written\n"},
+      {"mkdir '" + kPlanted + "d' && '" + std::string(TALVERON_BINARY) + "' unseal '" + kPlanted +
+           "d'",
+       "talveron: cannot open " + kShown + "d/MDX.AGE: No such file or directory\n"},
   };
   for (const auto& c : cases) {
     const std::string run = "cd '" + dir().string() + "' && " + c.command + " >.out 2>.err";
