@@ -2,7 +2,10 @@
 // without a character (arrows, function keys, Home, End, Ins, Del and the like) its PC scan code.
 // A typed glyph of a control byte (U+2190 for byte 27, ...) is a third kind: the byte as text,
 // which never acts as the control key of that byte. A character that came in a paste is a fourth:
-// it is typed into an entry as text and never answers a one-key prompt or presses ENTER. Keys of
+// it is typed into an entry as text and never answers a one-key prompt or presses ENTER. A
+// character code page 437 lacks is a fifth, taken only where any character is (a passphrase) and
+// refused with the bell everywhere else. A key from the keyboard also carries the Unicode
+// character that was typed, as it was typed; keys compare by their kind and byte alone. Keys of
 // different kinds never compare equal.
 #pragma once
 
@@ -19,11 +22,24 @@ class Key {
   static constexpr Key literal(uint8_t byte) { return Key(Kind::kLiteral, byte); }
   // A character (or the glyph of a control byte) that came in a paste.
   static constexpr Key pasted(uint8_t byte) { return Key(Kind::kPasted, byte); }
+  // A typed (or pasted) character that code page 437 lacks.
+  static constexpr Key foreign(char32_t character, bool pasted = false) {
+    return Key(Kind::kForeign, 0, character, pasted);
+  }
+  // The same key, carrying the Unicode character it was typed as.
+  constexpr Key typedAs(char32_t character) const {
+    return Key(kind_, code_, character, pastedForeign_);
+  }
 
   constexpr bool isCharacter() const { return kind_ == Kind::kCharacter; }
   constexpr bool isScan() const { return kind_ == Kind::kScan; }
   constexpr bool isLiteral() const { return kind_ == Kind::kLiteral; }
-  constexpr bool isPasted() const { return kind_ == Kind::kPasted; }
+  constexpr bool isPasted() const {
+    return kind_ == Kind::kPasted || (kind_ == Kind::kForeign && pastedForeign_);
+  }
+  constexpr bool isForeign() const { return kind_ == Kind::kForeign; }
+  // The Unicode character the key was typed as; 0 for a key made in code, or without one.
+  constexpr char32_t typed() const { return typed_; }
   // The character of an ordinary or pasted key or the byte of a typed glyph; for a scan-code
   // key, character 0.
   constexpr char asCharacter() const { return isScan() ? '\0' : static_cast<char>(code_); }
@@ -36,15 +52,18 @@ class Key {
     return isCharacter() && characters.find(static_cast<char>(code_)) != std::string_view::npos;
   }
 
-  friend constexpr bool operator==(Key, Key) = default;
+  friend constexpr bool operator==(Key a, Key b) { return a.kind_ == b.kind_ && a.code_ == b.code_; }
 
  private:
-  enum class Kind : uint8_t { kCharacter, kScan, kLiteral, kPasted };
+  enum class Kind : uint8_t { kCharacter, kScan, kLiteral, kPasted, kForeign };
 
-  constexpr Key(Kind kind, uint8_t code) : kind_(kind), code_(code) {}
+  constexpr Key(Kind kind, uint8_t code, char32_t typed = 0, bool pastedForeign = false)
+      : kind_(kind), code_(code), pastedForeign_(pastedForeign), typed_(typed) {}
 
   Kind kind_;
-  uint8_t code_;  // the character's byte or the scan code
+  uint8_t code_;        // the character's byte or the scan code
+  bool pastedForeign_;  // a character code page 437 lacks came in a paste
+  char32_t typed_;      // the Unicode character typed, where the keyboard gave one
 };
 
 namespace keys {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <string.h>  // explicit_bzero
+
 #include "screen/line_editor.h"
+#include "screen/secret_text.h"
+#include "text/cp437.h"
 #include "screen/program_exit.h"
 
 namespace talveron {
@@ -78,6 +82,11 @@ Key Kit::waitKeyOrPaste() {
     checkSignal();
     // Ctrl+C ends the program wherever it waits for a key; it is never a key of its own.
     if (key == keys::kCtrlC) breakOff();
+    // A character code page 437 lacks can be stored nowhere but in a passphrase.
+    if (key && key->isForeign() && !takesAnyCharacter_) {
+      beep();
+      continue;
+    }
     if (key) return *key;
   }
 }
@@ -209,6 +218,65 @@ std::string Kit::readText(std::string_view prompt, QuestionMark mark, Echo echo)
                      return read.has_value();
                    });
   return value;
+}
+
+bool Kit::typePassphraseKey(Key key, SecretText& secret) {
+  if (key == keys::kBackspace || key == Key::character('\x7f')) {
+    if (secret.empty()) return false;
+    secret.dropLastCharacter();
+    return true;
+  }
+  // A key typed as a character: the character itself, as the keyboard sent it.
+  const bool text = key.isForeign() || key.isLiteral() || key.isPasted() ||
+                    (key.isCharacter() && static_cast<uint8_t>(key.asCharacter()) >= 32 &&
+                     key.asCharacter() != '\x7f');
+  if (!text) return false;
+  const char32_t character =
+      key.typed() != 0 ? key.typed() : glyphOf(static_cast<uint8_t>(key.asCharacter()));
+  std::string bytes;
+  appendUtf8(bytes, character);
+  const bool fits = secret.append(bytes);
+  explicit_bzero(bytes.data(), bytes.size());
+  return fits;
+}
+
+bool Kit::readPassphrase(std::string_view prompt, SecretText& secret) {
+  writeUnfitted(screen_, prompt);
+  const int row = screen_.row();
+  const int column = screen_.column();
+  // As many stars as there is room for on the row; the cursor stays on it.
+  const size_t room = static_cast<size_t>(kColumns - column);
+  secret.wipe();
+  size_t characters = 0;
+  size_t shown = 0;
+  cursorVisible_ = true;
+  takesAnyCharacter_ = true;
+  struct Restore {
+    Kit& kit;
+    ~Restore() {
+      kit.takesAnyCharacter_ = false;
+      kit.cursorVisible_ = false;
+    }
+  } restore{*this};
+  for (;;) {
+    screen_.moveCursor(row, column + static_cast<int>(std::min(characters, room)));
+    const Key key = waitKeyOrPaste();
+    if (key == keys::kEnter) break;
+    if (key == keys::kEscape && secret.empty()) return false;
+    const size_t before = secret.view().size();
+    if (!typePassphraseKey(key, secret)) {
+      beep();
+      continue;
+    }
+    characters = secret.view().size() > before ? characters + 1 : characters - 1;
+    const size_t stars = std::min(characters, room);
+    screen_.moveCursor(row, column);
+    for (size_t i = 0; i < std::max(stars, shown); ++i) screen_.put(i < stars ? '*' : ' ');
+    shown = stars;
+  }
+  screen_.moveCursor(row, column + static_cast<int>(std::min(characters, room)));
+  screen_.lineEnd();
+  return true;
 }
 
 std::optional<std::string> Kit::readReply(std::string_view prompt, QuestionMark mark) {

@@ -12,6 +12,7 @@
 #include "screen/colors.h"
 #include "screen/keys.h"
 #include "screen/screen_model.h"
+#include "screen/line_editor.h"
 #include "screen/secret_text.h"
 #include "screen/terminal.h"
 #include "text/number_format.h"
@@ -87,6 +88,11 @@ class Kit {
   // own buffer is wiped when it ends and no other copy is made. False when the user went back.
   bool readSecret(std::string_view prompt, EntryRules rules, SecretText& secret,
                   EmptyEscape escape = EmptyEscape::kErases);
+  // A passphrase, typed into a masked entry as the UTF-8 bytes of the characters the keyboard
+  // sends, whatever they are (one "*" each, up to SecretText::kCapacity bytes; pasted text too);
+  // Backspace takes back a whole character. Kept only in `secret`. False when the user went back
+  // with ESCAPE on an empty entry.
+  bool readPassphrase(std::string_view prompt, SecretText& secret);
   // A reply read by the text rules of readText, where ESCAPE on an empty entry gives nothing
   // instead: the user goes back. The cursor then stays where the entry began.
   std::optional<std::string> readReply(std::string_view prompt, QuestionMark mark);
@@ -124,6 +130,8 @@ class Kit {
                         Accept&& accept);
   void showEntry(int& startRow, int startColumn, const std::string& shown, size_t previousLength,
                  size_t position);
+  // Applies one key to a passphrase being typed; false when it was refused.
+  bool typePassphraseKey(Key key, SecretText& secret);
   // The next key, pasted characters included (an entry types them).
   Key waitKeyOrPaste();
   void checkSignal();
@@ -134,6 +142,7 @@ class Kit {
   Clock& clock_;
   ScreenModel screen_;
   bool cursorVisible_ = false;
+  bool takesAnyCharacter_ = false;  // a character code page 437 lacks is typed, not refused
   struct Answer {
     int row;
     int column;

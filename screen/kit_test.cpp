@@ -4,6 +4,7 @@
 
 #include "screen/keys.h"
 #include "screen/program_exit.h"
+#include "screen/secret_text.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_terminal.h"
 
@@ -217,6 +218,68 @@ TEST_F(KitTest, RolesSetTheirColoursAndOnlySomeTheBorder) {
     EXPECT_EQ(kit.screen().background(), c.background) << static_cast<int>(c.role);
     EXPECT_EQ(kit.screen().border(), c.border) << static_cast<int>(c.role);
   }
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// A passphrase is the UTF-8 bytes of what was typed, whatever the characters: one star each, and
+// Backspace takes back a whole character.
+TEST_F(KitTest, APassphraseIsTheUtf8BytesOfWhatWasTyped) {
+  const struct {
+    std::u32string typed;
+    std::vector<Key> more;
+    std::string bytes;
+    std::string stars;
+  } cases[] = {
+      {U"caf\u00e9", {}, "caf\xc3\xa9", "****"},
+      {U"\U0001F4B3 \u20ac", {}, "\xf0\x9f\x92\xb3 \xe2\x82\xac", "***"},
+      // Backspace after é takes it back whole; a glyph of a control byte is its character.
+      {U"\u00e9\u00e9", {keys::kBackspace, Key::literal(27).typedAs(U'\u2190')},
+       "\xc3\xa9\xe2\x86\x90", "**"},
+      // Pasted, from a password manager.
+      {U"", {Key::pasted('p').typedAs(U'p'), Key::foreign(U'\u20ac', true)}, "p\xe2\x82\xac",
+       "**"},
+  };
+  for (const auto& c : cases) {
+    ScriptedTerminal keyboard;
+    Kit entry(keyboard, clock);
+    entry.moveCursor(12, 7);
+    keyboard.typeCharacters(c.typed);
+    for (const Key key : c.more) keyboard.addKeys({key});
+    keyboard.addKeys({keys::kEnter});
+    SecretText secret;
+    ASSERT_TRUE(entry.readPassphrase("Enter passphrase: ", secret));
+    EXPECT_EQ(secret.view(), c.bytes);
+    EXPECT_EQ(textAt(entry.screen(), 12, 25, static_cast<int>(c.stars.size()) + 1),
+              c.stars + " ");
+    EXPECT_EQ(keyboard.beeps(), 0);
+  }
+}
+
+TEST_F(KitTest, APassphraseTakesUpTo1024BytesAndRefusesKeysThatAreNoCharacters) {
+  kit.moveCursor(12, 7);
+  terminal.addKeys({Key::scan(keys::kF1), keys::kTab});
+  for (int i = 0; i < 600; ++i) terminal.addKeys({Key::character('\x82').typedAs(U'\u00e9')});
+  terminal.addKeys({keys::kEnter});
+  SecretText secret;
+  ASSERT_TRUE(kit.readPassphrase("Enter passphrase: ", secret));
+  EXPECT_EQ(secret.view().size(), 1024u);
+  EXPECT_EQ(terminal.beeps(), 2 + 88);
+  // The stars fill the row and stop there; the cursor stays on the row.
+  EXPECT_EQ(textAt(kit.screen(), 12, 25, 56), std::string(55, '*') + " ");
+  // ESCAPE on an empty entry goes back.
+  terminal.addKeys({keys::kEscape});
+  EXPECT_FALSE(kit.readPassphrase("Enter passphrase: ", secret));
+}
+
+// Anywhere else a character code page 437 lacks is refused with the bell.
+TEST_F(KitTest, ACharacterTheCodePageLacksIsRefusedOutsideAPassphrase) {
+  terminal.addKeys({Key::foreign(U'\u20ac'), Key::character('A'), keys::kEnter});
+  EXPECT_EQ(kit.readLine(""), "A");
+  EXPECT_EQ(terminal.beeps(), 1);
 }
 
 }  // namespace

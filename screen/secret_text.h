@@ -6,13 +6,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "screen/line_editor.h"
 
 namespace talveron {
 
 class SecretText {
  public:
-  static constexpr size_t kCapacity = LineEditor::kMaxLength;
+  // Room for the longest passphrase, in UTF-8 bytes (a typed password is at most a line).
+  static constexpr size_t kCapacity = 1024;
 
   SecretText() = default;
   SecretText(const SecretText&) = delete;
@@ -21,6 +21,10 @@ class SecretText {
 
   // Replaces the text; a longer one is cut at the capacity.
   void assign(std::string_view text);
+  // Adds bytes at the end; false, and nothing added, when they do not fit.
+  bool append(std::string_view bytes);
+  // Takes back the last UTF-8 character (its lead byte and its continuation bytes).
+  void dropLastCharacter();
   std::string_view view() const { return {bytes_.data(), size_}; }
   bool empty() const { return size_ == 0; }
 

@@ -27,10 +27,24 @@ TEST(SecretText, HoldsTheTextUntilItIsWipedAndThenNoByteOfIt) {
   EXPECT_EQ(storageOf(secret).find_first_not_of('\0'), std::string_view::npos);
 }
 
-TEST(SecretText, ATextLongerThanAnEntryIsCut) {
+TEST(SecretText, ATextLongerThanItsRoomIsCut) {
   SecretText secret;
-  secret.assign(std::string(300, 'k'));
+  secret.assign(std::string(SecretText::kCapacity + 300, 'k'));
   EXPECT_EQ(secret.view(), std::string(SecretText::kCapacity, 'k'));
+  EXPECT_FALSE(secret.append("k"));
+}
+
+// Backspace in a passphrase takes back a whole UTF-8 character.
+TEST(SecretText, TheLastCharacterGoesWithAllItsBytes) {
+  SecretText secret;
+  ASSERT_TRUE(secret.append("a\xc3\xa9\xf0\x9f\x92\xb3"));
+  secret.dropLastCharacter();
+  EXPECT_EQ(secret.view(), "a\xc3\xa9");
+  secret.dropLastCharacter();
+  EXPECT_EQ(secret.view(), "a");
+  secret.dropLastCharacter();
+  secret.dropLastCharacter();
+  EXPECT_TRUE(secret.empty());
 }
 
 }  // namespace

@@ -146,8 +146,7 @@ std::optional<SecretBytes> SealedCardFile::askInBox(std::string_view note) {
     drawFrame(kit, 11, 5, 69, 13);
     kit.moveCursor(12, 7);
     SecretText typed;
-    const bool entered =
-        kit.readSecret(kPrompt, EntryRules::kWholeLine, typed, Kit::EmptyEscape::kGoesBack);
+    const bool entered = kit.readPassphrase(kPrompt, typed);
     kit.use(Role::kNormal);
     if (!entered) return std::nullopt;
     SecretBytes passphrase(typed.view().data(), typed.view().size());

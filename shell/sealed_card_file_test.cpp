@@ -20,6 +20,7 @@
 #include "shell/start_up.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
+#include "text/cp437.h"
 
 namespace talveron {
 namespace {
@@ -102,6 +103,25 @@ TEST(SealedStartUp, AWrongPassphraseSaysSoAndAsksAgain) {
   h.terminal.type(std::string(kPassphrase) + "\r");
   ASSERT_TRUE(h.run([&](App&) { EXPECT_TRUE(file.open()); }));
   EXPECT_TRUE(file.sealed());
+}
+
+// The passphrase is the UTF-8 bytes of what is typed, as `age -p` and `talveron seal` take it:
+// characters of code page 437 and others, and more than a line's 255.
+TEST(SealedStartUp, APassphraseOfAnyCharactersOpensWhatItSealed) {
+  const std::u32string kLong(300, U'\u00e9');
+  for (const std::u32string& typed :
+       {std::u32string(U"caf\u00e9"), std::u32string(U"\U0001F4B3 card \u20ac"), kLong}) {
+    std::string bytes;
+    for (const char32_t c : typed) appendUtf8(bytes, c);
+    Harness h;
+    h.writeFile("MDX.AGE", sealed(kOld, bytes));
+    SealedCardFile file(h.app);
+    h.terminal.typeCharacters(typed);
+    h.terminal.type("\r");
+    ASSERT_TRUE(h.run([&](App&) { EXPECT_TRUE(file.open()); })) << bytes.size();
+    EXPECT_TRUE(file.sealed()) << bytes.size();
+    EXPECT_EQ(h.terminal.beeps(), 0) << bytes.size();
+  }
 }
 
 TEST(SealedStartUp, EscapeGoesBackToTheDataPath) {

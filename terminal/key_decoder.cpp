@@ -264,14 +264,14 @@ void KeyDecoder::utf8Start(uint8_t byte, int64_t nowMs) {
 void KeyDecoder::typedCharacter(char32_t character) {
   const int byte = byteOf(character);
   if (byte < 0) {
-    decoded_.push_back({std::nullopt});
+    decoded_.push_back({Key::foreign(character, pasting_)});
   } else if (pasting_) {
-    decoded_.push_back({Key::pasted(static_cast<uint8_t>(byte))});
+    decoded_.push_back({Key::pasted(static_cast<uint8_t>(byte)).typedAs(character)});
   } else if (byte < 32 || byte == 127) {
     // The glyph of a control byte: the byte as text, never the control key.
-    decoded_.push_back({Key::literal(static_cast<uint8_t>(byte))});
+    decoded_.push_back({Key::literal(static_cast<uint8_t>(byte)).typedAs(character)});
   } else {
-    decoded_.push_back({Key::character(static_cast<char>(byte))});
+    decoded_.push_back({Key::character(static_cast<char>(byte)).typedAs(character)});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -27,11 +28,17 @@ KeySequences xtermLike() {
 
 // A readable form of the decoded keys: "c:A" for a character (control characters as their
 // number, "c:#27"), "s:75" for a scan code, "l:#27" for a typed glyph of a control byte, "p:A"
-// for a pasted character ("p:#130"), "bell" for a refused character.
+// for a pasted character ("p:#130"), "u:U+20AC" for a character code page 437 lacks (pasted:
+// "pu:U+20AC"), "bell" for a byte sequence that is no character.
 std::string describe(const DecodedKey& decoded) {
   if (!decoded.key) return "bell";
   const Key key = *decoded.key;
   if (key.isScan()) return "s:" + std::to_string(key.scanCode());
+  if (key.isForeign()) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(key.typed()));
+    return (key.isPasted() ? "pu:" : "u:") + std::string(code);
+  }
   const auto c = static_cast<unsigned char>(key.asCharacter());
   if (key.isLiteral()) return "l:#" + std::to_string(c);
   if (key.isPasted()) {
@@ -158,7 +165,9 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
       {"\xc3\xa9", {"c:#130"}},      // é
       {"\xe2\x95\x94", {"c:#201"}},  // ╔
       {"\xce\xb2", {"c:#225"}},      // Greek beta, typed for sharp s
-      {"\xe2\x82\xac", {"bell"}},    // the euro sign is not in code page 437
+      // Not in code page 437: a key of its own, which the kit refuses with the bell wherever
+      // only the code page can be stored (a passphrase takes it).
+      {"\xe2\x82\xac", {"u:U+20AC"}},
       {"\xe2\x86\x90", {"l:#27"}},   // the glyph of byte 27 is that byte, not ESCAPE
       {"\xe2\x99\xa5", {"l:#3"}},    // of byte 3, not Ctrl+C
       {"\xe2\x99\xaa", {"l:#13"}},   // of byte 13, not ENTER
@@ -166,7 +175,7 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
       {"\xe2\x86\x92", {"l:#26"}},   // of byte 26
       {"\xe2\x98\xba", {"l:#1"}},    // of byte 1
       {"\xe2\x8c\x82", {"l:#127"}},  // of byte 127, not Backspace
-      {"\xf0\x9f\x98\x80", {"bell"}},
+      {"\xf0\x9f\x98\x80", {"u:U+1F600"}},
       // Bytes that are not UTF-8 are refused with the bell; the next byte counts on its own.
       {"\xff", {"bell"}},  // no UTF-8 character starts so
       {"\x80", {"bell"}},  // a continuation byte alone
@@ -191,7 +200,7 @@ TEST(KeyDecoder, SingleByteLocalesReadTheirHighBytesThroughTheirTable) {
   for (int b = 0xA0; b < 0x100; ++b)
     latin1.highBytes[static_cast<size_t>(b - 128)] = static_cast<char32_t>(b);
   EXPECT_EQ(decode("\xe9", latin1), Keys{"c:#130"});  // é
-  EXPECT_EQ(decode("\xa4", latin1), Keys{"bell"});    // the currency sign
+  EXPECT_EQ(decode("\xa4", latin1), Keys{"u:U+00A4"});  // the currency sign
   EXPECT_EQ(decode("\x85x", latin1), Keys{"c:x"});    // no character: dropped
   InputCharset ascii;
   ascii.utf8 = false;
@@ -209,7 +218,7 @@ TEST(KeyDecoder, APasteIsPastedCharactersWithoutItsControlBytes) {
       {"\x1b[200~a\tb\x03"
        "c\x7f\x1a\x1b[201~\r",
        {"p:a", "p:b", "p:c", "c:#13"}},
-      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xff\x1b[201~", {"p:#130", "bell", "bell"}},
+      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xff\x1b[201~", {"p:#130", "pu:U+20AC", "bell"}},
       {"\x1b[200~\xe2\x86\x90\x1b[201~", {"p:#27"}},  // a glyph is text, pasted or typed
       // An ESC inside the paste is a control byte; what follows it is text, even the start of
       // the end marker.

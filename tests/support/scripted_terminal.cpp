@@ -1,5 +1,7 @@
 #include "tests/support/scripted_terminal.h"
 
+#include "text/cp437.h"
+
 namespace talveron {
 
 void ScriptedTerminal::addKeys(std::initializer_list<Key> keys) {
@@ -8,6 +10,14 @@ void ScriptedTerminal::addKeys(std::initializer_list<Key> keys) {
 
 void ScriptedTerminal::type(std::string_view text) {
   for (const char c : text) keys_.push_back(Key::character(c));
+}
+
+void ScriptedTerminal::typeCharacters(std::u32string_view text) {
+  for (const char32_t c : text) {
+    const int byte = byteOf(c);
+    keys_.push_back(byte < 0 ? Key::foreign(c)
+                             : Key::character(static_cast<char>(byte)).typedAs(c));
+  }
 }
 
 void FakeClock::sleepMs(int milliseconds) {

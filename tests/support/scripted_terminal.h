@@ -24,6 +24,9 @@ class ScriptedTerminal : public Terminal {
   void addKeys(std::initializer_list<Key> keys);
   // Each character of the text is one key; "\r" included.
   void type(std::string_view text);
+  // Unicode characters as the key decoder gives them: a code page 437 character as its byte,
+  // typed as the character, and one the code page lacks as a key of its own.
+  void typeCharacters(std::u32string_view text);
   size_t keysLeft() const { return keys_.size(); }
 
   // Asked before every scripted key with the screen as last painted: a key it returns is given
