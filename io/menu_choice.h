@@ -25,6 +25,9 @@ class CardFileGate {
   enum class Access { kReading, kWriting };
   virtual ~CardFileGate() = default;
   virtual void enter(MenuChoice& choice, const std::string& file, Access access) = 0;
+  // The name a message about `file` gives the user: the file that is there (MDX.AGE on a sealed
+  // card file, whose MDX.DAT exists only in memory).
+  virtual std::string shownName(const std::string& file) const { return file; }
 };
 
 class MenuChoice {
@@ -66,7 +69,12 @@ class MenuChoice {
   // Locks the directory of a file this choice writes, for the rest of the choice (one step:
   // throws the device error).
   void lockFor(const std::string& file) {
-    locks_.lockFor(file);
+    try {
+      locks_.lockFor(file);
+    } catch (DeviceError& error) {
+      if (gate_ != nullptr) error.target = gate_->shownName(error.target);
+      throw;
+    }
     if (gate_ != nullptr) gate_->enter(*this, file, CardFileGate::Access::kWriting);
   }
   // Before a file is opened to be read only, without the lock.

@@ -18,15 +18,14 @@ std::string hintFor(const DeviceError& error) {
   return " " + reason + std::string(kWayBack);
 }
 
-// Asked on the hint row when going back would lose what the user typed; true to go back.
-bool ScreenRecovery::confirmGoingBack(int row, std::string_view atStake) {
+bool confirmGoingBack(Kit& kit, int row, std::string_view atStake) {
   if (atStake.empty()) return true;
   const std::string question =
       " Going back loses " + std::string(atStake) + ". Go back anyway (Y/N)? ";
-  kit_.showOverRow(row, question, Role::kNotice);
-  kit_.answerAt(row, static_cast<int>(question.size()));
-  const bool yes = kit_.waitKey().isOneOf("Yy");
-  kit_.liftOverRow();
+  kit.showOverRow(row, question, Role::kNotice);
+  kit.answerAt(row, static_cast<int>(question.size()));
+  const bool yes = kit.waitKey().isOneOf("Yy");
+  kit.liftOverRow();
   return yes;
 }
 
@@ -36,7 +35,7 @@ void ScreenRecovery::waitForTheOtherProgram(const DeviceError& error, std::strin
   for (;;) {
     const Key key = kit_.waitKey();
     if (key == keys::kEnter) return;
-    if (key == keys::kEscape && confirmGoingBack(kRows, atStake)) throw OperationAbandoned{};
+    if (key == keys::kEscape && confirmGoingBack(kit_, kRows, atStake)) throw OperationAbandoned{};
     if (key != keys::kEscape) kit_.beep();
   }
 }
@@ -55,7 +54,7 @@ std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
   const Kit::QuestionMark mark =
       message->questionMark ? Kit::QuestionMark::kWith : Kit::QuestionMark::kWithout;
   std::optional<std::string> reply = kit_.readReply(message->text, mark);
-  while (!reply && !confirmGoingBack(hintRow, atStake)) {
+  while (!reply && !confirmGoingBack(kit_, hintRow, atStake)) {
     kit_.showOverRow(hintRow, hintFor(error), Role::kNotice);
     reply = kit_.readReply("", Kit::QuestionMark::kWithout);
   }

@@ -22,10 +22,13 @@ class ScreenRecovery : public FailureHandler {
 
  private:
   void waitForTheOtherProgram(const DeviceError& error, std::string_view atStake);
-  bool confirmGoingBack(int row, std::string_view atStake);
 
   Kit& kit_;
 };
+
+// Asked on a row laid over the screen when going back would lose `atStake` (what the user typed);
+// true to go back (at once when nothing is at stake).
+bool confirmGoingBack(Kit& kit, int row, std::string_view atStake);
 
 // The bottom row's text while a reply is typed: why the step failed and the way back, within the
 // width of the screen.

@@ -13,6 +13,7 @@
 #include "screen/secret_text.h"
 #include "seal/sealed_cards.h"
 #include "seal/sealed_file.h"
+#include "shell/screen_recovery.h"
 
 namespace talveron {
 namespace {
@@ -116,6 +117,10 @@ std::optional<SecretBytes> SealedCardFile::askPassphrase(const PassphraseQuestio
                                 : question.why == PassphraseFor::kSealedMeanwhile ? kMeanwhileNote
                                                                                   : kAgainNote;
   std::optional<SecretBytes> passphrase = askInBox(note);
+  // Going back here loses what the choice holds (cards typed): asked first, as everywhere.
+  while (!passphrase && !confirmGoingBack(app_.kit, kRows, question.atStake)) {
+    passphrase = askInBox(note);
+  }
   putBack(screen, saved);
   return passphrase;
 }

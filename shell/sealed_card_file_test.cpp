@@ -13,6 +13,7 @@
 #include "cards/add_cards.h"
 #include "cards/delete_card.h"
 #include "cards/list_cards.h"
+#include "io/directory_lock.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
 #include "seal/sealed_bytes.h"
@@ -250,6 +251,36 @@ TEST(SealedChoices, ASaveClearsAwayTheTemporaryFilesOfKilledRuns) {
   ASSERT_TRUE(s.choose(3, addCards));
   EXPECT_EQ(opened(s.h), kOld + kAddedLine);
   EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// On a sealed card file messages name the file that is there: MDX.AGE, never MDX.DAT, which
+// exists only in memory.
+TEST(SealedChoices, AMessageNamesMdxAge) {
+  Sealed s(kOld);
+  Os other;
+  DirectoryLocks held(other);
+  held.lockFor(s.h.path("MDX.AGE"));
+  s.h.terminal.type(kAddKeys);
+  std::string said;
+  s.h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
+    for (int row = 1; row <= kRows; ++row) {
+      const std::string text = rowText(screen, row);
+      if (said.empty() && text.find("IS IN USE") != std::string::npos) {
+        said = text;
+        return keys::kEscape;
+      }
+      if (text.find("Go back anyway (Y/N)?") != std::string::npos) return Key::character('Y');
+    }
+    return std::nullopt;
+  });
+  EXPECT_THROW(s.choose(3, addCards), OperationAbandoned);
+  EXPECT_NE(said.find("MDX.AGE IS IN USE"), std::string::npos) << said;
+  EXPECT_EQ(opened(s.h), kOld);
 }
 
 }  // namespace

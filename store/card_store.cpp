@@ -71,6 +71,12 @@ void CardStore::enter(MenuChoice& choice, const std::string& file, Access access
   picked_ = access == Access::kWriting ? Picked::kLocked : Picked::kUnlocked;
 }
 
+std::string CardStore::shownName(const std::string& file) const {
+  const bool plainFile =
+      baseName(file) == baseName(plainFile_) && normalDirectory(directoryOf(file)) == directory_;
+  return plainFile && form_ == CardForm::kSealed ? sealedFile_ : file;
+}
+
 void CardStore::pick(MenuChoice& choice) {
   memory_.release();
   const CardFilesFound found = look(choice);

@@ -61,6 +61,7 @@ class CardStore : public CardFileGate {
   void openAtStart(MenuChoice& choice);
 
   void enter(MenuChoice& choice, const std::string& file, Access access) override;
+  std::string shownName(const std::string& file) const override;
 
   // The operation is done: cards it changed in memory are sealed back into MDX.AGE, under its
   // lock. Nothing to do on a plain file. Throws the failures of that rewrite, as any step.

@@ -19,6 +19,7 @@
 #include "seal/sealed_bytes.h"
 #include "shell/sealed_card_file.h"
 #include "tests/support/harness.h"
+#include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_prompt.h"
 
 namespace talveron {
@@ -149,6 +150,36 @@ TEST(CardStore, AnImportPicksTheFileUnderItsLock) {
   const std::vector<std::string> files = filesOf(h);
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0], "MDX.AGE=" + kOld + cardLine({"C", "3", "1/99", "", "", "", 0, 0}));
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// ESCAPE at the passphrase box that an add asks when the file was sealed meanwhile would lose the
+// cards typed: it asks first, and N goes back to the box.
+TEST(CardStore, GoingBackAtTheBoxWithCardsTypedAsksFirst) {
+  Harness h;
+  h.writeFile("MDX.DAT", kOld);
+  SealedCardFile file(h.app);
+  ASSERT_TRUE(h.run([&](App&) { ASSERT_TRUE(file.open()); }));
+  change(h, Meanwhile::kSealed);
+  h.terminal.type(kAddKeys);
+  h.terminal.addKeys({keys::kEscape});
+  bool asked = false;
+  h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
+    if (!asked && testing::rowText(screen, 25).find("Going back loses the cards typed") !=
+                      std::string::npos) {
+      asked = true;
+      h.terminal.type(std::string(kPassphrase) + "\r");
+      return Key::character('N');
+    }
+    return std::nullopt;
+  });
+  ASSERT_TRUE(h.run([&](App& app) { file.runChoice(3, [&] { addCards(app); }); }));
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(filesOf(h), std::vector<std::string>{"MDX.AGE=" + kOld + kAdded});
 }
 
 }  // namespace
