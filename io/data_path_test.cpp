@@ -61,7 +61,8 @@ TEST(DataPath, CommandLinePathsNameAnExistingDirectory) {
       {base + "\\cards", base + "\\cards/", ""},
       {base + "/newdir", "", base + "/newdir: no such directory; nothing was written"},
       {base + "/newdir/", "", base + "/newdir/: no such directory; nothing was written"},
-      {base + "/cards/MDX.DAT", "", base + "/cards/MDX.DAT is not a directory; nothing was written"},
+      {base + "/cards/MDX.DAT", "",
+       base + "/cards/MDX.DAT is not a directory; nothing was written"},
   };
   Os os;
   for (const auto& c : cases) {

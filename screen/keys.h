@@ -52,7 +52,9 @@ class Key {
     return isCharacter() && characters.find(static_cast<char>(code_)) != std::string_view::npos;
   }
 
-  friend constexpr bool operator==(Key a, Key b) { return a.kind_ == b.kind_ && a.code_ == b.code_; }
+  friend constexpr bool operator==(Key a, Key b) {
+    return a.kind_ == b.kind_ && a.code_ == b.code_;
+  }
 
  private:
   enum class Kind : uint8_t { kCharacter, kScan, kLiteral, kPasted, kForeign };

@@ -1,14 +1,14 @@
 #include "screen/kit.h"
 
+#include <string.h>  // explicit_bzero
+
 #include <algorithm>
 #include <cstdio>
 
-#include <string.h>  // explicit_bzero
-
 #include "screen/line_editor.h"
+#include "screen/program_exit.h"
 #include "screen/secret_text.h"
 #include "text/cp437.h"
-#include "screen/program_exit.h"
 
 namespace talveron {
 namespace {

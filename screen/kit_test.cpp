@@ -237,11 +237,12 @@ TEST_F(KitTest, APassphraseIsTheUtf8BytesOfWhatWasTyped) {
       {U"caf\u00e9", {}, "caf\xc3\xa9", "****"},
       {U"\U0001F4B3 \u20ac", {}, "\xf0\x9f\x92\xb3 \xe2\x82\xac", "***"},
       // Backspace after é takes it back whole; a glyph of a control byte is its character.
-      {U"\u00e9\u00e9", {keys::kBackspace, Key::literal(27).typedAs(U'\u2190')},
-       "\xc3\xa9\xe2\x86\x90", "**"},
-      // Pasted, from a password manager.
-      {U"", {Key::pasted('p').typedAs(U'p'), Key::foreign(U'\u20ac', true)}, "p\xe2\x82\xac",
+      {U"\u00e9\u00e9",
+       {keys::kBackspace, Key::literal(27).typedAs(U'\u2190')},
+       "\xc3\xa9\xe2\x86\x90",
        "**"},
+      // Pasted, from a password manager.
+      {U"", {Key::pasted('p').typedAs(U'p'), Key::foreign(U'\u20ac', true)}, "p\xe2\x82\xac", "**"},
   };
   for (const auto& c : cases) {
     ScriptedTerminal keyboard;
@@ -253,8 +254,7 @@ TEST_F(KitTest, APassphraseIsTheUtf8BytesOfWhatWasTyped) {
     SecretText secret;
     ASSERT_TRUE(entry.readPassphrase("Enter passphrase: ", secret));
     EXPECT_EQ(secret.view(), c.bytes);
-    EXPECT_EQ(textAt(entry.screen(), 12, 25, static_cast<int>(c.stars.size()) + 1),
-              c.stars + " ");
+    EXPECT_EQ(textAt(entry.screen(), 12, 25, static_cast<int>(c.stars.size()) + 1), c.stars + " ");
     EXPECT_EQ(keyboard.beeps(), 0);
   }
 }

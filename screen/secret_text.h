@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <string_view>
 
-
 namespace talveron {
 
 class SecretText {

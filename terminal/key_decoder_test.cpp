@@ -199,9 +199,9 @@ TEST(KeyDecoder, SingleByteLocalesReadTheirHighBytesThroughTheirTable) {
   latin1.utf8 = false;
   for (int b = 0xA0; b < 0x100; ++b)
     latin1.highBytes[static_cast<size_t>(b - 128)] = static_cast<char32_t>(b);
-  EXPECT_EQ(decode("\xe9", latin1), Keys{"c:#130"});  // é
+  EXPECT_EQ(decode("\xe9", latin1), Keys{"c:#130"});    // é
   EXPECT_EQ(decode("\xa4", latin1), Keys{"u:U+00A4"});  // the currency sign
-  EXPECT_EQ(decode("\x85x", latin1), Keys{"c:x"});    // no character: dropped
+  EXPECT_EQ(decode("\x85x", latin1), Keys{"c:x"});      // no character: dropped
   InputCharset ascii;
   ascii.utf8 = false;
   EXPECT_EQ(decode("\xc3\xa9z", ascii), Keys{"c:z"});
