@@ -35,9 +35,8 @@ CommandDataPath commandDataPath(Os& os, std::string_view given) {
   struct stat status {};
   if (os.stat(host, &status) < 0) {
     const int error = errno;
-    const std::string name = host;
-    if (error == ENOENT) return {"", name + ": no such directory; nothing was written"};
-    return {"", "cannot open " + name + ": " + std::strerror(error)};
+    if (error == ENOENT) return {"", host + ": no such directory; nothing was written"};
+    return {"", "cannot open " + host + ": " + std::strerror(error)};
   }
   if (!S_ISDIR(status.st_mode)) {
     return {"", host + " is not a directory; nothing was written"};

@@ -36,9 +36,13 @@ void printError(std::string_view text) {
   talveron::writeErrorText(std::cerr, text);
 }
 
-// Needs no memory of its own to be written.
-void printOutOfMemory() {
-  talveron::writeErrorLine(std::cerr, {"out of memory"});
+// Needs no memory of its own to be written (nothing in it is escaped), and never fails the exit.
+void printOutOfMemory() noexcept {
+  try {
+    talveron::writeErrorLine(std::cerr, {"out of memory"});
+  } catch (...) {
+    // Standard error itself failed: there is nowhere left to say it.
+  }
 }
 
 // A command beside the screens ends on a termination signal as the screens do: the signal is
@@ -152,6 +156,10 @@ int main(int argc, char** argv) {
     // Out of memory before a command or the screens were under way (a command's own is met in
     // its run): nothing was written.
     printOutOfMemory();
+    return 1;
+  } catch (...) {
+    // Nothing else reaches here (each run meets its own failures); a failing standard error
+    // stream would, and the status still says the run failed.
     return 1;
   }
 }
