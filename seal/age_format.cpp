@@ -156,10 +156,19 @@ std::string encodeBase64(std::string_view bytes) {
   return text;
 }
 
-std::optional<std::string> decodeBase64(std::string_view text) {
+namespace {
+
+std::optional<std::string> decodeCanonical(std::string_view text, int variant) {
   // libsodium's decoder takes some bytes above 127 for alphabet characters: only the alphabet
-  // itself is let through to it.
-  for (const char c : text) {
+  // itself (and, where the variant has it, the padding at the end) is let through to it.
+  size_t padding = 0;
+  if (variant == sodium_base64_VARIANT_ORIGINAL) {
+    const size_t last = text.find_last_not_of('=');
+    if (last == std::string_view::npos) return std::nullopt;
+    padding = text.size() - last - 1;
+    if (padding > 2) return std::nullopt;
+  }
+  for (const char c : text.substr(0, text.size() - padding)) {
     const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                           (c >= '0' && c <= '9') || c == '+' || c == '/';
     if (!alphabet) return std::nullopt;
@@ -169,12 +178,22 @@ std::optional<std::string> decodeBase64(std::string_view text) {
   // Without an end pointer every character must be taken, and libsodium refuses an encoding
   // whose unused low bits are not zero: only the canonical form decodes.
   if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(),
-                        text.size(), nullptr, &size, nullptr,
-                        sodium_base64_VARIANT_ORIGINAL_NO_PADDING) != 0) {
+                        text.size(), nullptr, &size, nullptr, variant) != 0) {
     return std::nullopt;
   }
   bytes.resize(size);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> decodeBase64(std::string_view text) {
+  return decodeCanonical(text, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+}
+
+std::optional<std::string> decodePaddedBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  return decodeCanonical(text, sodium_base64_VARIANT_ORIGINAL);
 }
 
 SecretBytes deriveKey(const SecretBytes& secret, std::string_view salt, std::string_view info) {

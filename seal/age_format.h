@@ -78,5 +78,7 @@ SecretBytes deriveKey(const SecretBytes& secret, std::string_view salt, std::str
 std::string encodeBase64(std::string_view bytes);
 // The bytes of canonical unpadded base64, or nothing for any other text.
 std::optional<std::string> decodeBase64(std::string_view text);
+// The same for base64 with "=" padding, as the armored form uses it.
+std::optional<std::string> decodePaddedBase64(std::string_view text);
 
 }  // namespace talveron

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/companions.h"
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
+#include "tests/support/scripted_prompt.h"
 #include "tests/support/terminal_reading.h"
 
 namespace talveron {
@@ -130,6 +132,29 @@ TEST_F(AgeInterop, ThisProgramOpensWhatAgeSeals) {
   writeFile(path("MDX.AGE"), sealBytes(key, more));
   ASSERT_EQ(runAge({"-d", "-o", path("out"), path("MDX.AGE")}, {"passphrase"}), 0);
   EXPECT_TRUE(readFile(path("out")) == more);
+}
+
+// A file `age -a` armored is a sealed card file too: the commands open it as the binary one.
+TEST_F(AgeInterop, ThisProgramOpensWhatAgeArmors) {
+  std::string plain;
+  for (int i = 0; i < 2000; ++i) {
+    plain += "\"Bank " + std::to_string(i) + "\",\"4000 " + std::to_string(i) +
+             "\",\"12/29\",\"Jo\",\"\",\"\",500,0\r\n";
+  }
+  writeFile(path("MDX.DAT"), plain);
+  ASSERT_EQ(
+      runAge({"-a", "-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, {"passphrase", "passphrase"}),
+      0);
+  ASSERT_TRUE(readFile(path("MDX.AGE")).starts_with("-----BEGIN AGE ENCRYPTED FILE-----"));
+  std::filesystem::remove(path("MDX.DAT"));
+  Os os;
+  testing::ScriptedPrompt prompt({std::string(kPassphrase)});
+  std::ostringstream out;
+  std::ostringstream err;
+  const std::string data = directory_ + "/";
+  const std::vector<std::string_view> arguments = {"find", "Bank 1999", "--data", data};
+  EXPECT_EQ(runCompanion(arguments, os, prompt, {2027, 1, 2}, out, err), 0) << err.str();
+  EXPECT_EQ(out.str().find("Bank 1999"), 0u) << out.str();
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <future>
+#include <optional>
 #include <string>
 
 #include "io/input_file.h"
 #include "seal/age_format.h"
+#include "seal/armor.h"
 #include "seal/payload.h"
 
 namespace talveron {
@@ -23,9 +25,14 @@ class SealedFileReader {
   void readPayload(const SealKey& key, const PayloadOpener::Sink& sink);
 
  private:
+  // The next bytes of the binary file (dearmored where the file is armored), appended to `out`;
+  // false at the end of the file.
+  bool readMore(std::string& out);
+
   InputFile& file_;
   SealHeader header_;
-  std::string start_;  // bytes read past the header
+  std::string start_;                 // bytes read past the header
+  std::optional<ArmorReader> armor_;  // the file is armored
 };
 
 // The header of a new seal, made on a thread of its own from the moment the passphrase is known:
