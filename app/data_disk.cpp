@@ -12,7 +12,9 @@ std::string dataFilePath(const App& app) {
 void askDataDisk(App& app, DiskPromptColours colours) {
   Kit& kit = app.kit;
   if (colours == DiskPromptColours::kGreyOnBlue) kit.use(Role::kNotice);
-  drawTextBox(kit, 15, 23, " Insert data disk - press enter  ");
+  constexpr std::string_view kPrompt = " Insert data disk - press enter  ";
+  drawTextBox(kit, 15, 23, kPrompt);
+  answerAfter(kit, 16, 24, kPrompt);
   kit.waitForEnter();
   kit.use(Role::kNormal);
 }

@@ -198,6 +198,7 @@ void transformDataFile(App& app, const Direction& direction) {
   drawFrame(kit, 11, 14, 50, 13);
   kit.moveCursor(12, 16);
   kit.writeLine(direction.closingMessage);
+  answerAfter(kit, 12, 16, direction.closingMessage);
   kit.use(Role::kNormal);
   if (isYes(kit.waitKey())) deleteFile(app.choice(), sourcePath);
 }

@@ -42,12 +42,16 @@ void drawTextBox(Kit& kit, int top, int left, std::string_view text) {
   kit.drawFrameLine(top + 2, left, kBottomLeft, bars, kBottomRight);
 }
 
+void answerAfter(Kit& kit, int row, int column, std::string_view question) {
+  // A key answers it where the answer would stand: right after the question's last character.
+  const size_t asked = question.find_last_not_of(' ') + 1;
+  kit.answerAt(row, column + static_cast<int>(asked));
+}
+
 void drawQuestion(Kit& kit, const QuestionBox& box) {
   kit.use(box.role);
   drawTextBox(kit, box.top, box.left, box.text);
-  // A key answers it where a typed answer would begin: after the question and one space.
-  const size_t asked = box.text.find_last_not_of(' ') + 1;
-  kit.answerAt(box.top + 1, box.left + 1 + static_cast<int>(asked));
+  answerAfter(kit, box.top + 1, box.left + 1, box.text);
 }
 
 Key askKey(Kit& kit, const QuestionBox& box) {

@@ -45,6 +45,10 @@ struct QuestionBox {
   Role role = Role::kFrame;
 };
 
+// Where a one-key prompt written from `row`, `column` waits for its key (the hardware cursor,
+// which screen readers follow): right after the question's last character.
+void answerAfter(Kit& kit, int row, int column, std::string_view question);
+
 // Draws the box in its role's colours and leaves them set.
 void drawQuestion(Kit& kit, const QuestionBox& box);
 // Draws the box, goes back to the normal colours and returns the next key.

@@ -1,10 +1,13 @@
 // The shell's screens, driven by a scripted keyboard and compared whole with their fixtures.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "app/data_disk.h"
 #include "cardfile/card_line.h"
+#include "encoding/encode_decode.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
 #include "shell/main_menu.h"
@@ -175,6 +178,55 @@ TEST(MainMenu, EveryChoiceComesBackToAFreshMenu) {
     EXPECT_EQ(keysAtTheMenu, 2) << c.choice;
     EXPECT_EQ(h.terminal.beeps(), 0) << c.choice;
     EXPECT_TRUE(matchesScreen(h.screen(), "main-menu")) << c.choice;
+  }
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// At these one-key prompts the hardware cursor, which screen readers follow, waits right after
+// the question, not at the start of the next row.
+TEST(OneKeyPrompts, TheHardwareCursorWaitsAtTheAnswer) {
+  const struct {
+    const char* name;
+    std::function<void(App&)> run;
+    std::string keys;
+    std::string prompt;  // on the screen while the key is waited for
+    HardwareCursor cursor;
+  } cases[] = {
+      {"the title",
+       [](App& app) { showTitle(app.kit); },
+       " ",
+       "Press SpaceBar to continue",
+       {22, 53, false}},
+      {"the data disk",
+       [](App& app) { askDataDisk(app, DiskPromptColours::kGreyOnBlue); },
+       "\r",
+       "Insert data disk - press enter",
+       {16, 55, false}},
+      {"the encode closing message",
+       encodeDataFile,
+       "k\r\rN",
+       "File has been ENCODED. Delete original file Y/N:",
+       {12, 64, false}},
+  };
+  for (const auto& c : cases) {
+    testing::Harness h;
+    h.writeFile("MDX.DAT", "\"A\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
+    h.terminal.type(c.keys);
+    std::optional<HardwareCursor> seen;
+    h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
+      for (int row = 1; row <= kRows && !seen; ++row) {
+        if (testing::rowText(screen, row).find(c.prompt) != std::string::npos)
+          seen = h.terminal.cursor();
+      }
+      return std::nullopt;
+    });
+    h.run(c.run);
+    ASSERT_TRUE(seen) << c.name;
+    EXPECT_EQ(*seen, c.cursor) << c.name << ": " << seen->row << "," << seen->column;
   }
 }
 

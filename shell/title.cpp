@@ -36,6 +36,8 @@ void showTitle(Kit& kit) {
   kit.clearScreen();
   drawFrame(kit, 5, 12, 54, 19);
   for (const TitleLine& line : kTitleLines) revealLine(kit, line.text, line.row);
+  const TitleLine& prompt = kTitleLines[4];
+  answerAfter(kit, prompt.row, 40 - static_cast<int>(prompt.text.size()) / 2, prompt.text);
   while (kit.waitKey() != keys::kSpace) {
   }
 }
