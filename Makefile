@@ -52,7 +52,7 @@ run:
 
 # What the tests need, then the program, the tests and the benchmarks.
 tests:
-	@tools/install-deps test
+	@tools/install-deps test bench
 	@$(SUBMAKE) all TESTS=ON
 
 test: tests
