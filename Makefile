@@ -109,4 +109,4 @@ tidy: $(BUILD)/Makefile
 	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
 clean:
-	rm -rf build build-asan build-fuzz build-deb
+	rm -rf build build-asan build-fuzz build-deb build-bare-root

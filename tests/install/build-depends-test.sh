@@ -18,7 +18,7 @@ fail() {
 sets() { sh "$source/tools/install-deps" --list "$@"; }
 build=$(sets)
 tests=$(sets test)
-everything=$(sets test bench fuzz lint deb)
+everything=$(sets test bench fuzz lint deb bare-root)
 if [ -z "$build" ] || [ -z "$tests" ]; then fail "install-deps --list printed nothing"; fi
 
 # Build-Depends as "name always" or "name nocheck", one a line.
