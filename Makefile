@@ -52,7 +52,7 @@ run:
 
 # What the tests need, then the program, the tests and the benchmarks.
 tests:
-	@tools/install-deps test
+	@tools/install-deps test bench
 	@$(SUBMAKE) all TESTS=ON
 
 test: tests
@@ -109,4 +109,4 @@ tidy: $(BUILD)/Makefile
 	  { grep -v '^[0-9]* warnings\? generated\.$$' || true; }
 
 clean:
-	rm -rf build build-asan build-fuzz build-deb
+	rm -rf build build-asan build-fuzz build-deb build-bare-root

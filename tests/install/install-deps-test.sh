@@ -43,11 +43,12 @@ run() {
 
 contains() { grep -q -e "$2" "$1"; }
 
-# Nobody may install: one apt-get line to run as root, status 1, nothing tried.
+# Nobody may install: one apt-get line to run as root, without recommends, status 1, nothing
+# tried.
 for sudo in none refuses; do
   run 1000 "$sudo" ""
   [ "$status" = 1 ] || fail "user, sudo $sudo: status $status"
-  contains "$scratch/out" '^  apt-get update && apt-get install cmake g++ make' ||
+  contains "$scratch/out" '^  apt-get update && apt-get install --no-install-recommends cmake g++ make' ||
     fail "user, sudo $sudo: no apt-get line: $(cat "$scratch/out")"
   ! contains "$scratch/out" 'Installing' || fail "user, sudo $sudo: says it is installing"
   [ ! -s "$log" ] || fail "user, sudo $sudo: ran $(cat "$log")"
@@ -57,7 +58,8 @@ done
 run 1000 none ""
 ! contains "$scratch/out" 'tmux\|libgtest' || fail "the build set asks for test tools"
 run 1000 none "test"
-contains "$scratch/out" 'apt-get install cmake g++ make.* tmux' || fail "the test set: $(cat "$scratch/out")"
+contains "$scratch/out" 'apt-get install --no-install-recommends cmake g++ make.* tmux' ||
+  fail "the test set: $(cat "$scratch/out")"
 
 # Root installs directly; a user through a sudo that works.
 run 0 none "test"
@@ -70,6 +72,18 @@ run 1000 works ""
 contains "$log" '^sudo env' || fail "sudo: the install did not go through sudo: $(cat "$log")"
 contains "$log" '^apt-get install -y --no-install-recommends cmake g++ make' ||
   fail "sudo: apt-get ran as: $(cat "$log")"
+
+# --list names every package of the sets, installed or not, one a line, and installs nothing.
+bin=$(fakes 0 none)
+printf '#!/bin/sh\n' >"$bin/tmux"
+chmod +x "$bin/tmux"
+run 0 none "--list bench"
+[ "$status" = 0 ] || fail "--list: status $status"
+[ "$(cat "$scratch/out")" = "$(printf 'cmake\ng++\nmake\nlibncurses-dev\nlibsodium-dev\nlibbenchmark-dev')" ] ||
+  fail "--list bench: $(cat "$scratch/out")"
+run 0 none "--list test"
+contains "$scratch/out" '^tmux$' || fail "--list test leaves out the tmux that is there"
+[ ! -s "$log" ] || fail "--list ran $(cat "$log")"
 
 run 1000 none "nonsense"
 [ "$status" = 2 ] || fail "an unknown set: status $status"
