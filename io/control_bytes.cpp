@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/utf8.h"
+
 namespace talveron {
 namespace {
 
@@ -29,43 +31,6 @@ void appendControl(std::string& out, unsigned char byte) {
     default:
       appendHex(out, byte);
   }
-}
-
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xc0) == 0x80;
-}
-
-// The length of the valid UTF-8 character at `at` and its code point, or 0 when the bytes there
-// are not one: a stray continuation byte, a cut sequence, an overlong form, a surrogate or a
-// value past U+10FFFF.
-std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& codePoint) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  char32_t smallest = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    codePoint = lead & 0x1f;
-    smallest = 0x80;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    codePoint = lead & 0x0f;
-    smallest = 0x800;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    codePoint = lead & 0x07;
-    smallest = 0x10000;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if (!isContinuation(next)) return 0;
-    codePoint = (codePoint << 6) | (next & 0x3f);
-  }
-  if (codePoint < smallest || codePoint > 0x10ffff) return 0;
-  if (codePoint >= 0xd800 && codePoint <= 0xdfff) return 0;
-  return length;
 }
 
 bool needsEscape(std::string_view text) {
@@ -121,7 +86,7 @@ std::string escapeControlBytes(std::string_view text) {
       continue;
     }
     char32_t codePoint = 0;
-    const std::size_t length = utf8Length(text, at, codePoint);
+    const std::size_t length = decodeUtf8(text, at, codePoint);
     if (length == 0) {
       appendHex(out, byte);
       ++at;

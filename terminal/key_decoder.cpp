@@ -65,15 +65,20 @@ bool KeyDecoder::extendsSequence(const std::string& bytes) const {
 }
 
 void KeyDecoder::feed(uint8_t byte, int64_t nowMs) {
-  if (utf8Missing_ > 0) {
-    if ((byte & 0xC0) == 0x80) {
-      utf8Character_ = utf8Character_ << 6 | (byte & 0x3F);
-      if (--utf8Missing_ == 0) typedCharacter(utf8Character_);
-      return;
+  if (utf8_.pending()) {
+    bool retake = false;
+    switch (utf8_.feed(byte, retake)) {
+      case Utf8Decoder::Step::kCharacter:
+        typedCharacter(utf8_.character());
+        return;
+      case Utf8Decoder::Step::kMore:
+        return;
+      case Utf8Decoder::Step::kInvalid:
+        // A broken character is refused; the byte that broke it counts on its own.
+        decoded_.push_back({std::nullopt});
+        if (!retake) return;
+        break;
     }
-    // A broken character is refused; the byte counts on its own.
-    utf8Missing_ = 0;
-    decoded_.push_back({std::nullopt});
   }
   if (pasting_) {
     pastedByte(byte, nowMs);
@@ -177,9 +182,9 @@ void KeyDecoder::feedFresh(uint8_t byte, int64_t nowMs) {
 }
 
 void KeyDecoder::expire(int64_t nowMs) {
-  if (utf8Missing_ > 0 && nowMs >= utf8Deadline_) {
+  if (utf8_.pending() && nowMs >= utf8Deadline_) {
     // The rest of the character never came: terminals send a character in one piece.
-    utf8Missing_ = 0;
+    utf8_.reset();
     decoded_.push_back({std::nullopt});
   }
   while (!pending_.empty() && nowMs >= pendingDeadline_) {
@@ -200,7 +205,7 @@ void KeyDecoder::replay(const std::string& bytes, int64_t nowMs) {
 std::optional<int64_t> KeyDecoder::deadline() const {
   std::optional<int64_t> earliest;
   if (!pending_.empty()) earliest = pendingDeadline_;
-  if (utf8Missing_ > 0 && (!earliest || utf8Deadline_ < *earliest)) earliest = utf8Deadline_;
+  if (utf8_.pending() && (!earliest || utf8Deadline_ < *earliest)) earliest = utf8Deadline_;
   return earliest;
 }
 
@@ -244,16 +249,8 @@ void KeyDecoder::utf8Start(uint8_t byte, int64_t nowMs) {
     }
     return;
   }
-  if (byte >= 0xC2 && byte <= 0xDF) {
-    utf8Character_ = byte & 0x1F;
-    utf8Missing_ = 1;
-  } else if (byte >= 0xE0 && byte <= 0xEF) {
-    utf8Character_ = byte & 0x0F;
-    utf8Missing_ = 2;
-  } else if (byte >= 0xF0 && byte <= 0xF4) {
-    utf8Character_ = byte & 0x07;
-    utf8Missing_ = 3;
-  } else {
+  bool retake = false;
+  if (utf8_.feed(byte, retake) == Utf8Decoder::Step::kInvalid) {
     // A byte that starts no UTF-8 character (a continuation byte alone, 0xC0, 0xF5 on).
     decoded_.push_back({std::nullopt});
     return;

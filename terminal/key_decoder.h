@@ -20,6 +20,7 @@
 #include <string>
 
 #include "screen/keys.h"
+#include "text/utf8.h"
 
 namespace talveron {
 
@@ -82,8 +83,7 @@ class KeyDecoder {
   InputCharset charset_;
   std::string pending_;  // the start of a sequence, waiting for its rest
   int64_t pendingDeadline_ = 0;
-  char32_t utf8Character_ = 0;  // a UTF-8 character being put together
-  int utf8Missing_ = 0;         // its continuation bytes still to come
+  Utf8Decoder utf8_;            // a UTF-8 character being put together
   int64_t utf8Deadline_ = 0;    // a character cut short by then is refused
   bool pasting_ = false;        // between the paste markers
   size_t pasteEndMatched_ = 0;  // how much of the end marker has come

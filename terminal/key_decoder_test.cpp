@@ -180,6 +180,9 @@ TEST(KeyDecoder, Utf8CharactersBecomeCodePage437Bytes) {
       {"\xff", {"bell"}},  // no UTF-8 character starts so
       {"\x80", {"bell"}},  // a continuation byte alone
       {"\xc0\xaf", {"bell", "bell"}},
+      // An overlong form never types the character it spells: E0 81 81 is no A.
+      {"\xe0\x81\x81", {"bell", "bell", "bell"}},
+      {"\xed\xa0\x80", {"bell", "bell", "bell"}},  // a surrogate
       {"\xff"
        "C",
        {"bell", "c:C"}},
