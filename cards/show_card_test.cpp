@@ -101,3 +101,33 @@ TEST(ShowCard, OnlyTheFirstFiftyCardsAreSearched) {
 
 }  // namespace
 }  // namespace talveron
+namespace talveron {
+namespace {
+
+// The search reads the first 50 cards, the 50th included: a card there is found, one at the
+// 51st place is not.
+TEST(ShowCard, TheSearchReachesTheFiftiethCardAndNoFurther) {
+  for (const int place : {50, 51}) {
+    testing::Harness h;
+    std::string file;
+    for (int n = 1; n <= 60; ++n) {
+      file +=
+          cardLine(card(n == place ? "Wanted" : "Card " + std::to_string(n), std::to_string(n)));
+    }
+    h.writeFile("MDX.DAT", file);
+    h.terminal.type("Wanted\r");
+    bool asked = false;
+    h.terminal.replyWhen([&](const ScreenModel& screen) -> std::optional<Key> {
+      if (testing::rowText(screen, 21).find("Is this the record Y/N:") == std::string::npos) {
+        return std::nullopt;
+      }
+      asked = true;
+      return Key::character('Y');
+    });
+    h.run(showCard);
+    EXPECT_EQ(asked, place == 50) << place;
+  }
+}
+
+}  // namespace
+}  // namespace talveron

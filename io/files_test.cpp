@@ -74,6 +74,11 @@ TEST(AppendFile, AppendRules) {
       {"over a trailing Ctrl+Z", "A\r\n\x1a", "A\r\nNEW\r\n"},
       {"over the first Ctrl+Z near the end", "A\r\n\x1a\x1a junk", "A\r\nNEW\r\n"},
       {"Ctrl+Z right after text", "A\x1a", "A\r\nNEW\r\n"},
+      // The edge of the window: a Ctrl+Z with 127 bytes after it is a mark written over, one
+      // with 128 after it starts bytes that are kept.
+      {"a Ctrl+Z 128 bytes from the end", "A\r\n\x1a" + std::string(127, 'j'), "A\r\nNEW\r\n"},
+      {"a Ctrl+Z 129 bytes from the end", "A\r\n\x1a" + std::string(128, 'j'),
+       "A\r\nNEW\r\n\x1a" + std::string(128, 'j')},
   };
   for (const auto& c : cases) {
     Harness h;

@@ -22,7 +22,7 @@ enum class Locking {
   kForWriting  // the file is read to be written again: the lock is taken with the open
 };
 
-class InputFile : public Channel {
+class InputFile final : public Channel {
  public:
   // Opens a file for reading; a missing file is met by the recovery, whose reply may name
   // another file to use instead for the rest of the menu choice.

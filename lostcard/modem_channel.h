@@ -16,7 +16,7 @@
 
 namespace talveron {
 
-class ModemChannel : public Channel {
+class ModemChannel final : public Channel {
  public:
   static std::unique_ptr<ModemChannel> open(Os& os, Clock& clock, Recovery& recovery,
                                             const std::string& device, int bitsPerSecond);

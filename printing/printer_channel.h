@@ -25,7 +25,7 @@ namespace talveron {
 // The text channel of a report: the screen ("SCRN:") or a printer.
 class ReportChannel : public Channel, public TextTarget {};
 
-class PrinterChannel : public ReportChannel {
+class PrinterChannel final : public ReportChannel {
  public:
   // Opens the printer mapped to `target` (a device path, a file path or "|command").
   static std::unique_ptr<PrinterChannel> open(Os& os, Recovery& recovery,

@@ -52,7 +52,7 @@ void SecretBytes::release() {
 void SecretBytes::reserve(size_t capacity) {
   if (capacity <= capacity_) return;
   requireSodium();
-  // Doubling keeps a file that grows by appends from being copied once per append.
+  // Growing by half again keeps a file that grows by appends from being copied once per append.
   const size_t grown = std::max(capacity, capacity_ + capacity_ / 2);
   auto* fresh = static_cast<unsigned char*>(sodium_malloc(grown));
   if (fresh == nullptr) throw std::bad_alloc();

@@ -41,8 +41,8 @@ void onTermination(int signal) {
 }
 
 // Runs with the handler already reset to the default action (SA_RESETHAND) and the signal not
-// blocked (SA_NODEFER), so raising it again ends the program as the crash would have, core dump
-// included. Only async-signal-safe calls are made.
+// blocked (SA_NODEFER), so raising it again ends the program as the crash would have (its core
+// dump, were core dumps not turned off for the whole run). Only async-signal-safe calls are made.
 void onCrash(int signal) {
   if (haveSavedModes) tcsetattr(terminalFd, TCSANOW, &savedModes);
   [[maybe_unused]] const ssize_t written = write(terminalFd >= 0 ? terminalFd : STDOUT_FILENO,
