@@ -2,7 +2,9 @@
 // file (or deletes one) locks the directory the file is in, from its first open until it returns
 // to the menu, so the lock covers MDX.DAT, MDX.ENC and MDX.AGE whether or not they exist yet and
 // leaves no name of its own beside them. A second program finds the directory locked and says so
-// instead of reading or writing a file that is about to change.
+// instead of reading or writing a file that is about to change. The lock is an flock on the
+// directory, which any program that may read the directory can take as well: it keeps two
+// TALVERONs apart, never another user out, and what holds it may be any program.
 #pragma once
 
 #include <sys/types.h>

@@ -48,9 +48,9 @@ const std::string kShortCardRow =
 const std::string kGammaRow =
     "Gamma                      333                      3/93               $  300.00";
 
-const std::string kInUse = "IS IN USE BY ANOTHER TALVERON";
+const std::string kInUse = "IS IN USE BY ANOTHER PROGRAM";
 const std::string kInUseMessage =
-    "MDX.DAT IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
+    "MDX.DAT IS IN USE BY ANOTHER PROGRAM. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
 const std::string kBadName = "BAD FILE NAME. NEW FILE NAME?";
 const std::string kWriteProtected = "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.";
 
