@@ -23,9 +23,9 @@ class DirectoryLocks {
   DirectoryLocks& operator=(const DirectoryLocks&) = delete;
   ~DirectoryLocks() { releaseAll(); }
 
-  // Locks the directory `file` is in, as one step: throws the device error of a failed open, or
-  // code kFileInUse (naming `file`) when another program holds it. A directory already held is
-  // held once.
+  // Locks the directory `file` is in, walked under the trust rule (io/trusted_path.h), as one
+  // step: throws the device error of a failed open, or code kFileInUse (naming `file`) when
+  // another program holds it. A directory already held is held once.
   void lockFor(const std::string& file);
   void releaseAll();
 

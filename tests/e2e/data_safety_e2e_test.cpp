@@ -735,7 +735,7 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
   const std::string old = kAlpha.line() + kBeta.line();
   const std::string rest = kBeta.line();
   for (const auto& [call, nth] : std::vector<std::pair<std::string, int>>{
-           {"pwrite64", 1}, {"fsync", 1}, {"fchmod", 1}, {"rename", 1}, {"fsync", 2}}) {
+           {"pwrite64", 1}, {"fsync", 1}, {"fchmod", 1}, {"renameat", 1}, {"fsync", 2}}) {
     SCOPED_TRACE(call + " " + std::to_string(nth));
     writeFile("MDX.DAT", old);
     {
@@ -748,7 +748,7 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
     const std::string now = readFile("MDX.DAT");
     EXPECT_TRUE(now == old || now == rest) << now;
     // Killed before the rename the old file stays; after it the new one is in place.
-    EXPECT_EQ(now, call == "rename" || call == "pwrite64" || call == "fchmod" ||
+    EXPECT_EQ(now, call == "renameat" || call == "pwrite64" || call == "fchmod" ||
                            (call == "fsync" && nth == 1)
                        ? old
                        : rest);
