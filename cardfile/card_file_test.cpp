@@ -349,7 +349,7 @@ TEST(AppendNewCards, ASecondProgramOnTheFileWaitsOrGoesBack) {
   second.terminal.type("\r\r\x1bY");
   EXPECT_THROW(appendNewCards(second.app), OperationAbandoned);
   const std::string message =
-      first.path("MDX.DAT") + " IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN";
+      first.path("MDX.DAT") + " IS IN USE BY ANOTHER PROGRAM. PRESS ENTER TO TRY AGAIN";
   EXPECT_EQ(textAt(second.screen(), 18, 1, 50), message.substr(0, 50));
   EXPECT_EQ(first.readFile("MDX.DAT"), cardLine(kFirstBank));
 

@@ -19,7 +19,7 @@ void CommandLineFailures::meetAfterDone(const DeviceError& error) {
 std::string failureLine(const DeviceError& error) {
   const std::string file = error.target;
   if (error.code == kFileInUse) {
-    return file + " is in use by another TALVERON; try again when it is done";
+    return file + " is in use by another program; try again when it is done";
   }
   return "cannot " + error.operation + " " + file + ": " + failureReason(error);
 }

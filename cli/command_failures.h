@@ -31,7 +31,7 @@ class CommandLineFailures : public FailureHandler {
   std::ostream& warnings_;
 };
 
-// The line for a failed step: a file that another TALVERON holds says so; any other failure
+// The line for a failed step: a file that another program holds says so; any other failure
 // names the step, the file and why.
 std::string failureLine(const DeviceError& error);
 

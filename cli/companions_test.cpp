@@ -192,7 +192,7 @@ TEST_F(Companions, ALockedDataFileIsInUse) {
   });
   EXPECT_EQ(locked.status, 1);
   EXPECT_EQ(locked.err, "talveron: " + h.path("MDX.DAT") +
-                            " is in use by another TALVERON; try again when it is done\n");
+                            " is in use by another program; try again when it is done\n");
   EXPECT_EQ(h.readFile("MDX.DAT"), cardLine(kFirstBank));
 }
 

@@ -208,7 +208,7 @@ TEST_F(SealedCompanions, AnImportWaitsForNoOtherProgram) {
       run({"import", "--format", "csv", h.path("in.csv")}, {std::string(kPassphrase)});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, "talveron: " + h.path("MDX.DAT") +
-                             " is in use by another TALVERON; try again when it is done\n");
+                             " is in use by another program; try again when it is done\n");
   EXPECT_EQ(h.readFile("MDX.AGE"), sealed_);
   other.releaseAll();
   EXPECT_EQ(run({"import", "--format", "csv", h.path("in.csv")}, {std::string(kPassphrase)}).out,

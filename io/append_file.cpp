@@ -44,10 +44,10 @@ std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::stri
 AppendFile::~AppendFile() {
   // Dropped on the way out after a signal: the same signal does not stop the clearing up.
   const Os::InterruptionsHeld held(os_);
-  if (!done_ && created_) {
+  if (!done_ && createdFile_) {
     // Given up: a file that was not there before is not left behind, empty or cut short.
     release();
-    os_.unlink(createdPath_);
+    removeCreated();
     return;
   }
   if (!done_ && attempted_ && fd_ >= 0) {
@@ -63,22 +63,24 @@ void AppendFile::fail(std::string_view operation, int error) {
 
 void AppendFile::openFile(const std::string& name) {
   release();
-  if (created_ && name != path_) {
+  if (createdFile_ && name != path_) {
     // Another name was typed for a file this append created: the first one goes.
-    os_.unlink(createdPath_);
-    created_ = false;
+    removeCreated();
+    createdFile_.reset();
   }
   path_ = name;
   // Locked before it is looked at, so the file is the same when it is written. A missing file is
   // created exclusively (where a link the user may follow points, the link's target), so a file
   // this append makes is known as such.
   choice_.lockFor(name);
-  std::string created;
+  std::optional<ResolvedFile> created;
   fd_ = openTrusted(os_, name, Purpose::kWriting, O_RDWR | O_CREAT, kNewFileMode, &created);
-  if (!created.empty()) {
-    created_ = true;
-    createdPath_ = std::move(created);
-  }
+  if (created) createdFile_ = std::move(created);
+}
+
+void AppendFile::removeCreated() {
+  // Removed in the directory it was created in, through its descriptor.
+  if (createdFile_) os_.unlinkAt(createdFile_->directory.at(), createdFile_->name);
 }
 
 void AppendFile::measure() {
@@ -144,7 +146,7 @@ void AppendFile::close() {
   done_ = true;
   choice_.settle();
   // A file this append created is there for good only once its directory is flushed too.
-  if (created_ && !byRewrite) flushDirectoryOf(choice_, createdPath_);
+  if (createdFile_ && !byRewrite) flushDirectoryOf(choice_, createdFile_->path);
 }
 
 std::string AppendFile::bytesToAdd() const {

@@ -16,12 +16,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/channel.h"
 #include "io/input_file.h"
 #include "io/menu_choice.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 
@@ -57,6 +59,7 @@ class AppendFile : public Channel {
   void appendInPlace();
   void appendByRewrite();
   void release();
+  void removeCreated();
   std::string bytesToAdd() const;
   [[noreturn]] void fail(std::string_view operation, int error);
 
@@ -66,15 +69,16 @@ class AppendFile : public Channel {
   DataScan scan_;
   std::string path_;
   int fd_ = -1;
-  std::string createdPath_;  // the file it created: the name, or where a link at the name points
-  bool created_ = false;     // this append created the file, which goes again if it is given up
-  bool done_ = false;        // the append is in the file, or there was nothing to add
-  bool attempted_ = false;   // an append was written in place and may have left bytes
-  std::string measured_;     // the name the measures below belong to
-  off_t length_ = 0;         // the file's length when measured: the append point of a file
-                             // without a Ctrl+Z, and what a failed append is cut back to
-  off_t dataEnd_ = 0;        // the first Ctrl+Z, or the length
-  bool lineEnd_ = false;     // a line end is written before the new bytes
+  // The file this append created (at the name, or where a link at the name points), which goes
+  // again if the append is given up.
+  std::optional<ResolvedFile> createdFile_;
+  bool done_ = false;       // the append is in the file, or there was nothing to add
+  bool attempted_ = false;  // an append was written in place and may have left bytes
+  std::string measured_;    // the name the measures below belong to
+  off_t length_ = 0;        // the file's length when measured: the append point of a file
+                            // without a Ctrl+Z, and what a failed append is cut back to
+  off_t dataEnd_ = 0;       // the first Ctrl+Z, or the length
+  bool lineEnd_ = false;    // a line end is written before the new bytes
   std::string leadIn_;
   std::string added_;
 };

@@ -24,7 +24,9 @@ void deleteFile(MenuChoice& choice, const std::string& path) {
     // Through a symbolic link it is the file the link names that goes; the link stays. A link or
     // a file another user may have planted is never followed or deleted.
     const ResolvedFile file = resolveTrusted(choice.os(), name, Purpose::kWriting);
-    if (choice.os().unlink(file.path) < 0) failFile("delete", file.path, errno);
+    if (choice.os().unlinkAt(file.directory.at(), file.name) < 0) {
+      failFile("delete", file.path, errno);
+    }
     return file.path;
   });
   choice.settle();

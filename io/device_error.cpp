@@ -105,7 +105,7 @@ std::string failureReason(const DeviceError& error) {
 
 std::string fileInUseMessage(std::string_view file) {
   return std::string(file) +
-         " IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
+         " IS IN USE BY ANOTHER PROGRAM. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
 }
 
 std::string fatalReport(const DeviceError& error) {

@@ -30,7 +30,8 @@ inline constexpr int kBadFileName = 64;
 inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
 inline constexpr int kDiskNotReady = 71;
-// Another TALVERON holds the lock on the file; the program's own code, met with its own message.
+// Another program holds the lock on the file's directory; the program's own code, met with its
+// own message.
 inline constexpr int kFileInUse = 1001;
 
 // The code for a failed system call on a disk file (0: not a code the recovery handles).
@@ -52,7 +53,8 @@ std::optional<RecoveryMessage> recoveryMessage(int code);
 // the error.
 std::string failureReason(const DeviceError& error);
 
-// The message for a file that another TALVERON is using.
+// The message for a file whose directory another program holds locked (another TALVERON, or any
+// program that may read the directory: the lock cannot tell).
 std::string fileInUseMessage(std::string_view file);
 
 // The report that ends the program for an error the recovery does not handle.

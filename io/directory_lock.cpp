@@ -8,34 +8,27 @@
 
 #include "io/device_error.h"
 #include "io/file_open.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 
 void DirectoryLocks::lockFor(const std::string& file) {
-  const std::string directory = directoryOf(file);
-  const int fd = os_.open(directory, O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
-  if (fd < 0) failFile("open", file, errno);
-  const auto fail = [&](int error) {
-    os_.close(fd);
-    if (error == EWOULDBLOCK) throw DeviceError{kFileInUse, "lock", file, error, ""};
-    failFile("lock", file, error);
-  };
-  struct stat status {};
-  if (os_.fstat(fd, &status) < 0) fail(errno);
+  // The directory the files are then reached through: walked under the trust rule, and locked
+  // through its own descriptor, never by its path again.
+  const CheckedDirectory directory = walkDirectory(os_, directoryOf(file), file);
+  const struct stat& status = directory.status();
   for (const Held& held : held_) {
-    if (held.device == status.st_dev && held.inode == status.st_ino) {
-      os_.close(fd);
-      return;
-    }
+    if (held.device == status.st_dev && held.inode == status.st_ino) return;
   }
+  const int fd = os_.openAt(directory.at(), ".", O_RDONLY | O_DIRECTORY | O_NOCTTY, 0);
+  if (fd < 0) failFile("open", file, errno);
   if (os_.flock(fd, LOCK_EX | LOCK_NB) < 0) {
     const int error = errno;
+    os_.close(fd);
     // A file system without locks: there is no other program to keep out.
-    if (error == ENOLCK || error == EOPNOTSUPP) {
-      os_.close(fd);
-      return;
-    }
-    fail(error);
+    if (error == ENOLCK || error == EOPNOTSUPP) return;
+    if (error == EWOULDBLOCK) throw DeviceError{kFileInUse, "lock", file, error, ""};
+    failFile("lock", file, error);
   }
   held_.push_back({fd, status.st_dev, status.st_ino});
 }

@@ -18,8 +18,8 @@
 
 namespace talveron {
 
-int Os::callOpen(const std::string& path, int flags, mode_t mode) {
-  return ::open(path.c_str(), flags | O_CLOEXEC, mode);
+int Os::callOpenAt(const DirectoryAt& directory, const std::string& name, int flags, mode_t mode) {
+  return ::openat(directory.fd, name.c_str(), flags | O_CLOEXEC, mode);
 }
 ssize_t Os::callRead(int fd, void* buffer, size_t count) {
   return ::read(fd, buffer, count);
@@ -42,15 +42,14 @@ int Os::callFstat(int fd, struct stat* status) {
 int Os::callFchmod(int fd, mode_t mode) {
   return ::fchmod(fd, mode);
 }
-int Os::callStat(const std::string& path, struct stat* status) {
-  return ::stat(path.c_str(), status);
+int Os::callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+                   int flags) {
+  return ::fstatat(directory.fd, name.c_str(), status, flags);
 }
-int Os::callLstat(const std::string& path, struct stat* status) {
-  return ::lstat(path.c_str(), status);
-}
-ssize_t Os::callReadlink(const std::string& path, std::string* target) {
+ssize_t Os::callReadlinkAt(const DirectoryAt& directory, const std::string& name,
+                           std::string* target) {
   char buffer[4096];
-  const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+  const ssize_t n = ::readlinkat(directory.fd, name.c_str(), buffer, sizeof buffer);
   if (n < 0) return -1;
   if (static_cast<size_t>(n) == sizeof buffer) {
     errno = ENAMETOOLONG;
@@ -71,11 +70,11 @@ int Os::callFsync(int fd) {
 int Os::callClose(int fd) {
   return ::close(fd);
 }
-int Os::callRename(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str());
+int Os::callRenameAt(const DirectoryAt& directory, const std::string& from, const std::string& to) {
+  return ::renameat(directory.fd, from.c_str(), directory.fd, to.c_str());
 }
-int Os::callUnlink(const std::string& path) {
-  return ::unlink(path.c_str());
+int Os::callUnlinkAt(const DirectoryAt& directory, const std::string& name) {
+  return ::unlinkat(directory.fd, name.c_str(), 0);
 }
 
 int Os::callWait(int fd, short events, int timeoutMs) {
@@ -88,13 +87,21 @@ uid_t Os::effectiveUser() {
   return ::geteuid();
 }
 
-int Os::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
-  DIR* listing = ::opendir(directory.c_str());
-  if (listing == nullptr) return -1;
+int Os::callListDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                            std::vector<std::string>* names) {
+  const int fd = ::openat(directory.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
   errno = 0;
   while (const struct dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names->emplace_back(name);
+    const std::string_view listed = entry->d_name;
+    if (listed != "." && listed != "..") names->emplace_back(listed);
   }
   const int error = errno;
   ::closedir(listing);

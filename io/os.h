@@ -3,6 +3,7 @@
 // as the system calls do; a call that a signal interrupts (EINTR) is made again.
 #pragma once
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -16,6 +17,23 @@
 #include <vector>
 
 namespace talveron {
+
+// A directory held open by descriptor, and the name the program knows it by. A call "at" it acts
+// in that very directory, whatever has been renamed or swapped along its path since it was
+// opened; the name says what the call is about (a seam below that keeps files by name, a
+// message). The working directory, by the names as given, is `kWorkingDirectory`.
+struct DirectoryAt {
+  int fd;
+  std::string path;
+
+  // The name of an entry of the directory: "" is the directory itself.
+  std::string pathOf(const std::string& name) const {
+    if (name.empty()) return path;
+    if (path.empty() || name.front() == '/') return name;
+    return path.back() == '/' ? path + name : path + "/" + name;
+  }
+};
+inline const DirectoryAt kWorkingDirectory{AT_FDCWD, ""};
 
 // Raising or lowering modem-control lines (DTR, RTS).
 enum class LineLevel { kRaised, kLowered };
@@ -69,8 +87,12 @@ class Os {
   int waitWritable(int fd) { return waitFor(fd, POLLOUT); }
   int waitReadable(int fd) { return waitFor(fd, POLLIN); }
   static constexpr int kDeviceWaitMs = 200;
+  // A path (in the working directory), or a name in a directory held open.
   int open(const std::string& path, int flags, mode_t mode) {
-    return again([&] { return callOpen(path, flags, mode); });
+    return openAt(kWorkingDirectory, path, flags, mode);
+  }
+  int openAt(const DirectoryAt& directory, const std::string& name, int flags, mode_t mode) {
+    return again([&] { return callOpenAt(directory, name, flags, mode); });
   }
   ssize_t read(int fd, void* buffer, size_t count) {
     return again([&] { return callRead(fd, buffer, count); });
@@ -93,15 +115,24 @@ class Os {
   int fchmod(int fd, mode_t mode) {
     return again([&] { return callFchmod(fd, mode); });
   }
+  // fstatat: `flags` is 0 or AT_SYMLINK_NOFOLLOW.
+  int statAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+             int flags) {
+    return again([&] { return callStatAt(directory, name, status, flags); });
+  }
   int stat(const std::string& path, struct stat* status) {
-    return again([&] { return callStat(path, status); });
+    return statAt(kWorkingDirectory, path, status, 0);
   }
   int lstat(const std::string& path, struct stat* status) {
-    return again([&] { return callLstat(path, status); });
+    return statAt(kWorkingDirectory, path, status, AT_SYMLINK_NOFOLLOW);
   }
-  // The target of a symbolic link, or -1 with errno set.
-  ssize_t readlink(const std::string& path, std::string* target) {
-    return again([&] { return callReadlink(path, target); });
+  int lstatAt(const DirectoryAt& directory, const std::string& name, struct stat* status) {
+    return statAt(directory, name, status, AT_SYMLINK_NOFOLLOW);
+  }
+  // The target of a symbolic link, or -1 with errno set. A link opened with O_PATH|O_NOFOLLOW is
+  // read as itself: `link` is its descriptor and `name` "".
+  ssize_t readlinkAt(const DirectoryAt& link, const std::string& name, std::string* target) {
+    return again([&] { return callReadlinkAt(link, name, target); });
   }
   int fchown(int fd, uid_t owner, gid_t group) {
     return again([&] { return callFchown(fd, owner, group); });
@@ -112,11 +143,12 @@ class Os {
   int fsync(int fd) {
     return again([&] { return callFsync(fd); });
   }
-  int rename(const std::string& from, const std::string& to) {
-    return again([&] { return callRename(from, to); });
+  // Renames a name of the directory to another name there.
+  int renameAt(const DirectoryAt& directory, const std::string& from, const std::string& to) {
+    return again([&] { return callRenameAt(directory, from, to); });
   }
-  int unlink(const std::string& path) {
-    return again([&] { return callUnlink(path); });
+  int unlinkAt(const DirectoryAt& directory, const std::string& name) {
+    return again([&] { return callUnlinkAt(directory, name); });
   }
   // On Linux the descriptor is released even when close is interrupted: trying again could close
   // a descriptor opened meanwhile, so an interrupted close counts as done.
@@ -126,11 +158,13 @@ class Os {
   }
   // The user the program runs as, whose files it may trust.
   virtual uid_t effectiveUser();
-  // The names in a directory ("." and ".." left out); -1 with errno set when it cannot be read.
-  int listDirectory(const std::string& directory, std::vector<std::string>* names) {
+  // The names in the directory `name` in `directory` ("." for `directory` itself; any path in
+  // kWorkingDirectory), "." and ".." left out; -1 with errno set when it cannot be read.
+  int listDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                      std::vector<std::string>* names) {
     return again([&] {
       names->clear();
-      return callListDirectory(directory, names);
+      return callListDirectoryAt(directory, name, names);
     });
   }
   // Runs `sh -c command` with `input` on its standard input and waits for it; the exit status,
@@ -155,7 +189,8 @@ class Os {
 
  protected:
   // The calls themselves, one system call each, for a seam below to replace.
-  virtual int callOpen(const std::string& path, int flags, mode_t mode);
+  virtual int callOpenAt(const DirectoryAt& directory, const std::string& name, int flags,
+                         mode_t mode);
   virtual ssize_t callRead(int fd, void* buffer, size_t count);
   virtual ssize_t callWrite(int fd, const void* buffer, size_t count);
   virtual ssize_t callPread(int fd, void* buffer, size_t count, off_t offset);
@@ -163,16 +198,19 @@ class Os {
   virtual int callFtruncate(int fd, off_t length);
   virtual int callFstat(int fd, struct stat* status);
   virtual int callFchmod(int fd, mode_t mode);
-  virtual int callStat(const std::string& path, struct stat* status);
-  virtual int callLstat(const std::string& path, struct stat* status);
-  virtual ssize_t callReadlink(const std::string& path, std::string* target);
+  virtual int callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+                         int flags);
+  virtual ssize_t callReadlinkAt(const DirectoryAt& directory, const std::string& name,
+                                 std::string* target);
   virtual int callFchown(int fd, uid_t owner, gid_t group);
   virtual int callFlock(int fd, int operation);
   virtual int callFsync(int fd);
-  virtual int callRename(const std::string& from, const std::string& to);
-  virtual int callUnlink(const std::string& path);
+  virtual int callRenameAt(const DirectoryAt& directory, const std::string& from,
+                           const std::string& to);
+  virtual int callUnlinkAt(const DirectoryAt& directory, const std::string& name);
   virtual int callClose(int fd);
-  virtual int callListDirectory(const std::string& directory, std::vector<std::string>* names);
+  virtual int callListDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                                  std::vector<std::string>* names);
   virtual int callWait(int fd, short events, int timeoutMs);
 
  private:

@@ -40,22 +40,20 @@ bool isLeftover(std::string_view name, std::string_view file) {
 // the file itself and of every card file there. The directory is locked, so no other TALVERON is
 // writing one of them now, and this attempt creates its own only afterwards; a name that belongs
 // to someone else, a directory and a link stay.
-void removeLeftovers(Os& os, const std::string& target) {
-  const std::string directory = directoryOf(target);
-  const std::string file = baseName(target);
+void removeLeftovers(Os& os, const ResolvedFile& target) {
+  const DirectoryAt& directory = target.directory.at();
   std::vector<std::string> names;
-  if (os.listDirectory(directory, &names) < 0) failFile("read", directory, errno);
+  if (os.listDirectoryAt(directory, ".", &names) < 0) failFile("read", directory.path, errno);
   for (const std::string& name : names) {
-    if (!isLeftover(name, file)) continue;
-    std::string path = directory;
-    path.append("/").append(name);
+    if (!isLeftover(name, target.name)) continue;
+    const std::string path = directory.pathOf(name);
     struct stat status {};
-    if (os.lstat(path, &status) < 0) {
+    if (os.lstatAt(directory, name, &status) < 0) {
       if (errno == ENOENT) continue;
       failFile("create", path, errno);
     }
     if (status.st_uid != os.effectiveUser() || !S_ISREG(status.st_mode)) continue;
-    if (os.unlink(path) < 0 && errno != ENOENT) failFile("create", path, errno);
+    if (os.unlinkAt(directory, name) < 0 && errno != ENOENT) failFile("create", path, errno);
   }
 }
 
@@ -82,7 +80,8 @@ void Rewrite::start() {
   abandon();
   const std::string name = choice_.nameFor(file_);
   choice_.lockFor(name);
-  const ResolvedFile resolved = resolveTrusted(os_, name, Purpose::kWriting);
+  place_.reset();
+  ResolvedFile resolved = resolveTrusted(os_, name, Purpose::kWriting);
   target_ = resolved.path;
   choice_.lockFor(target_);
   replacesFile_ = resolved.exists;
@@ -92,20 +91,25 @@ void Rewrite::start() {
     // though the directory would let a new file take its place.
     os_.close(openResolved(os_, resolved, O_WRONLY, 0));
   }
-  removeLeftovers(os_, target_);
+  removeLeftovers(os_, resolved);
   // A name of this attempt's own, created exclusively and never through a link, readable by the
-  // user alone until its data is safe on the disk.
+  // user alone until its data is safe on the disk; in the directory that was checked, as the
+  // rename that puts it in place is.
+  const DirectoryAt& directory = resolved.directory.at();
   for (;;) {
-    std::string temp = target_ + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
-                       std::to_string(++attempts_);
-    const int fd =
-        os_.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kNewFileMode);
+    std::string temp = resolved.name + std::string(kTemporaryMark) + std::to_string(::getpid()) +
+                       "-" + std::to_string(++attempts_);
+    const int fd = os_.openAt(directory, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                              kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) failFile("create", temp, errno);
+    const int error = errno;
+    tempPath_ = directory.pathOf(temp);
+    if (fd < 0) failFile("create", tempPath_, error);
     fd_ = fd;
     temp_ = std::move(temp);
     break;
   }
+  place_.emplace(std::move(resolved));
   offset_ = 0;
   buffered_ = 0;
   committed_ = false;
@@ -141,7 +145,7 @@ void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
   for (size_t written = 0; written < bytes.size();) {
     const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                  offset + static_cast<off_t>(written));
-    if (n < 0) failFile("write", temp_, errno);
+    if (n < 0) failFile("write", tempPath_, errno);
     written += static_cast<size_t>(n);
   }
 }
@@ -154,12 +158,14 @@ void Rewrite::flush() {
 
 void Rewrite::commit() {
   flush();
-  if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", temp_, errno);
+  if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", tempPath_, errno);
   keepOwnerAndMode();
   // The last point where a signal that ends the program leaves the old file: the temporary file
   // goes with the rewrite.
   os_.checkInterruption();
-  if (os_.rename(temp_, target_) < 0) failFile("rename", target_, errno);
+  if (os_.renameAt(place_->directory.at(), temp_, place_->name) < 0) {
+    failFile("rename", target_, errno);
+  }
   os_.close(fd_);
   fd_ = -1;
   temp_.clear();
@@ -181,10 +187,10 @@ void Rewrite::keepOwnerAndMode() {
   if (replacesFile_ && os_.fchown(fd_, old_.st_uid, old_.st_gid) < 0) {
     const bool groupKept =
         errno == EPERM && os_.fchown(fd_, static_cast<uid_t>(-1), old_.st_gid) == 0;
-    if (!groupKept && errno != EPERM && !unsupported(errno)) failFile("create", temp_, errno);
+    if (!groupKept && errno != EPERM && !unsupported(errno)) failFile("create", tempPath_, errno);
   }
   const mode_t mode = replacesFile_ ? (old_.st_mode & kPermissionBits) : kNewFileMode;
-  if (os_.fchmod(fd_, mode) < 0 && !unsupported(errno)) failFile("create", temp_, errno);
+  if (os_.fchmod(fd_, mode) < 0 && !unsupported(errno)) failFile("create", tempPath_, errno);
 }
 
 void Rewrite::abandon() {
@@ -192,7 +198,9 @@ void Rewrite::abandon() {
   fd_ = -1;
   buffered_ = 0;
   if (temp_.empty()) return;
-  if (os_.unlink(temp_) < 0 && errno != ENOENT) failFile("delete", temp_, errno);
+  if (os_.unlinkAt(place_->directory.at(), temp_) < 0 && errno != ENOENT) {
+    failFile("delete", tempPath_, errno);
+  }
   temp_.clear();
 }
 
@@ -201,7 +209,7 @@ void Rewrite::dropTemporary() noexcept {
   const Os::InterruptionsHeld held(os_);
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) os_.unlink(temp_);
+  if (!temp_.empty()) os_.unlinkAt(place_->directory.at(), temp_);
   temp_.clear();
 }
 

@@ -18,6 +18,7 @@
 #include "io/device_error.h"
 #include "io/locked_block.h"
 #include "io/menu_choice.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 
@@ -66,11 +67,14 @@ class Rewrite {
 
   MenuChoice& choice_;
   Os& os_;
-  std::string file_;    // as the menu choice names it
-  std::string target_;  // the file that is replaced: the name, links followed
+  std::string file_;                   // as the menu choice names it
+  std::string target_;                 // the file that is replaced: the name, links followed
+  std::optional<ResolvedFile> place_;  // that file in its directory, held open: every call of the
+                                       // attempt on the temporary and the file is made there
   bool replacesFile_ = false;
-  struct stat old_ {};  // the file replaced, when there is one
-  std::string temp_;
+  struct stat old_ {};    // the file replaced, when there is one
+  std::string temp_;      // this attempt's temporary file, by its name in that directory
+  std::string tempPath_;  // and as a path, for messages
   int fd_ = -1;
   off_t offset_ = 0;
   LockedBlock buffer_;  // what is written before it goes out: card numbers, locked and wiped

@@ -142,13 +142,13 @@ TEST(RewriteLeftovers, EveryCardFilesTemporariesOfTheUserGoAndNothingElse) {
 }
 
 TEST(RewriteLeftovers, AnotherUsersTemporariesStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
   Harness h;
   h.writeFile("MDX.DAT", "OLD\r\n");
   for (const char* name : {"MDX.DAT.new-1-2", "MDX.ENC.new-3-4", "MDX.AGE.new-5-6"}) {
     h.writeFile(name, "THEIRS");
+    ASSERT_EQ(::chown(h.path(name).c_str(), 1001, 1001), 0);
   }
-  // Every file in the directory is someone else's to the program.
-  h.os.runAs(::geteuid() + 1);
   EXPECT_TRUE(rewriteWith(h, "MDX.DAT", "NEW\r\n"));
   EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
   for (const char* name : {"MDX.DAT.new-1-2", "MDX.ENC.new-3-4", "MDX.AGE.new-5-6"}) {
@@ -197,7 +197,8 @@ TEST(RewriteOwnerAndMode, AFileSystemWithoutThemIsNoFailure) {
 }
 
 // Any other failure to set them is a failure of the rewrite, met by the recovery, which writes
-// the whole file again; so is one where the file replaced belongs to someone else.
+// the whole file again; so is one where the file replaced belongs to someone else (root's, in a
+// directory of root's, which the trust rule lets another user write: only root sets that up).
 TEST(RewriteOwnerAndMode, OtherFailuresGoThroughTheRecovery) {
   const struct {
     const char* call;
@@ -210,9 +211,10 @@ TEST(RewriteOwnerAndMode, OtherFailuresGoThroughTheRecovery) {
       {"fchmod", EPERM, true, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER."},
   };
   for (const auto& c : cases) {
+    if (c.othersFile && ::geteuid() != 0) continue;
     Harness h;
     h.writeFile("MDX.DAT", "OLD\r\n");
-    if (c.othersFile) h.os.runAs(::geteuid() + 1);
+    if (c.othersFile) h.os.runAs(1);
     h.terminal.type("\r");
     h.os.failNext(c.call, c.error, 1);
     int produced = 0;

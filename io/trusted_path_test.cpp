@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "io/device_error.h"
@@ -22,34 +23,319 @@ constexpr uid_t kRoot = 0;
 constexpr uid_t kUser = 1000;
 constexpr uid_t kOther = 1001;
 
-TEST(TrustRule, FollowsOrRefusesByTheDirectoryAndTheOwners) {
+struct stat statusOf(uid_t owner, mode_t mode, nlink_t links = 1) {
+  struct stat status {};
+  status.st_uid = owner;
+  status.st_mode = mode;
+  status.st_nlink = links;
+  return status;
+}
+
+TEST(TrustRule, ADirectoryOnTheWayIsSafeWhenOnlyTheUserOrRootMayWriteItOrItIsSticky) {
   const struct {
-    mode_t directoryMode;
-    uid_t directoryOwner;
-    uid_t entryOwner;
+    uid_t owner;
+    mode_t mode;
     uid_t user;
-    bool trusted;
+    bool safe;
   } cases[] = {
-      // A directory only its owner may write: whatever is in it is the user's arrangement.
-      {0755, kUser, kOther, kUser, true},
-      {0700, kUser, kUser, kUser, true},
-      {0755, kRoot, kOther, kRoot, true},
-      // Others may write it (the system's temporary directory, a shared folder).
-      {01777, kRoot, kOther, kUser, false},
-      {01777, kRoot, kUser, kUser, true},
-      {01777, kRoot, kRoot, kUser, true},    // the directory's owner
-      {01777, kRoot, kOther, kRoot, false},  // root is no exception
-      {0777, kUser, kOther, kUser, false},
-      {0777, kUser, kUser, kRoot, true},  // as root, in a user's directory: the owner's own
-      {0777, kOther, kOther, kUser, true},
-      {0770, kUser, kOther, kUser, false},  // the group may write it
-      {0757, kUser, kOther, kUser, false},
-      {01755, kRoot, kOther, kUser, true},  // sticky alone changes nothing
+      {kUser, 0755, kUser, true},   {kRoot, 0755, kUser, true},   {kOther, 0755, kUser, false},
+      {kUser, 0775, kUser, false},  {kRoot, 0757, kUser, false},  {kRoot, 01777, kUser, true},
+      {kOther, 01777, kUser, true}, {kOther, 0711, kRoot, false}, {kRoot, 0700, kRoot, true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(mayTrust(c.directoryMode, c.directoryOwner, c.entryOwner, c.user), c.trusted)
-        << std::oct << c.directoryMode << std::dec << " dir " << c.directoryOwner << " entry "
-        << c.entryOwner << " user " << c.user;
+    EXPECT_EQ(safeOnTheWay(statusOf(c.owner, S_IFDIR | c.mode), c.user), c.safe)
+        << "owner " << c.owner << " mode " << std::oct << c.mode << std::dec << " user " << c.user;
+  }
+}
+
+// The rule on one name: the directory it is in (owner, mode, what is above it), the name (a file
+// or a link, its owner, its links), who runs the program and what for.
+TEST(TrustRule, ANameIsUsedOrRefusedWithItsReason) {
+  const struct {
+    uid_t directoryOwner;
+    mode_t directoryMode;
+    bool belowSafe;
+    mode_t entryType;
+    uid_t entryOwner;
+    nlink_t links;
+    uid_t user;
+    Purpose purpose;
+    const char* refusal;
+  } cases[] = {
+      // A private data directory below safe directories: the user's own arrangement.
+      {kUser, 0700, true, S_IFREG, kOther, 2, kUser, Purpose::kWriting, ""},
+      {kUser, 0755, true, S_IFLNK, kOther, 1, kUser, Purpose::kReading, ""},
+      {kRoot, 0700, true, S_IFREG, kUser, 1, kRoot, Purpose::kWriting, ""},
+      // The same directory below one that is not safe is shared.
+      {kUser, 0700, false, S_IFREG, kOther, 1, kUser, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      {kUser, 0700, false, S_IFREG, kUser, 2, kUser, Purpose::kWriting, "MDX.DAT has other links"},
+      {kUser, 0700, false, S_IFREG, kUser, 2, kUser, Purpose::kReading, ""},
+      {kUser, 0700, false, S_IFREG, kUser, 1, kUser, Purpose::kWriting, ""},
+      // Another user's directory, whoever may write it.
+      {kOther, 0755, true, S_IFREG, kOther, 1, kUser, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      {kOther, 0777, true, S_IFREG, kOther, 1, kUser, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      {kOther, 0777, true, S_IFREG, kOther, 1, kUser, Purpose::kReading, ""},
+      {kOther, 0755, true, S_IFLNK, kOther, 1, kUser, Purpose::kReading,
+       "MDX.DAT belongs to another user"},
+      {kOther, 0777, true, S_IFREG, kUser, 1, kUser, Purpose::kWriting, ""},
+      // A directory of the user's that others may write, the group included.
+      {kUser, 0770, true, S_IFREG, kOther, 1, kUser, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      {kUser, 0777, true, S_IFLNK, kOther, 1, kUser, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      // The system's temporary directory: root's names count as the directory's own.
+      {kRoot, 01777, true, S_IFREG, kRoot, 1, kUser, Purpose::kWriting, ""},
+      {kRoot, 01777, true, S_IFLNK, kRoot, 1, kUser, Purpose::kReading, ""},
+      {kRoot, 01777, true, S_IFREG, kRoot, 2, kUser, Purpose::kWriting, "MDX.DAT has other links"},
+      {kRoot, 01777, true, S_IFREG, kUser, 3, kUser, Purpose::kWriting, "MDX.DAT has other links"},
+      {kRoot, 01777, true, S_IFLNK, kUser, 1, kUser, Purpose::kWriting, ""},
+      {kRoot, 01777, true, S_IFLNK, kOther, 1, kUser, Purpose::kReading,
+       "MDX.DAT belongs to another user"},
+      {kRoot, 01777, true, S_IFREG, kUser, 1, kRoot, Purpose::kWriting,
+       "MDX.DAT belongs to another user"},
+      // Root in a user's directory: refused that user's names, and told whose they are.
+      {kUser, 0700, true, S_IFLNK, kUser, 1, kRoot, Purpose::kWriting,
+       "MDX.DAT belongs to user 1000: run the program as that user"},
+      {kUser, 0700, true, S_IFREG, kUser, 1, kRoot, Purpose::kWriting,
+       "MDX.DAT belongs to user 1000: run the program as that user"},
+      {kUser, 0700, true, S_IFREG, kUser, 1, kRoot, Purpose::kReading, ""},
+      {kUser, 0700, true, S_IFREG, kRoot, 1, kRoot, Purpose::kWriting, ""},
+      {kUser, 0700, true, S_IFREG, kRoot, 2, kRoot, Purpose::kWriting, "MDX.DAT has other links"},
+  };
+  for (const auto& c : cases) {
+    const struct stat directory = statusOf(c.directoryOwner, S_IFDIR | c.directoryMode);
+    const bool isPrivate = c.belowSafe && privateTo(directory, c.user);
+    EXPECT_EQ(refusalOf("MDX.DAT", statusOf(c.entryOwner, c.entryType | 0644, c.links),
+                        c.directoryOwner, isPrivate, c.user, c.purpose),
+              c.refusal)
+        << "directory " << c.directoryOwner << " " << std::oct << c.directoryMode << std::dec
+        << (c.belowSafe ? "" : " below an unsafe one") << ", entry of " << c.entryOwner << " with "
+        << c.links << " links, user " << c.user;
+  }
+}
+
+// Directories and names as root sets them up in a test directory of its own (root's, 0700: a
+// safe directory on the way), for a program that takes itself for `user`.
+struct Tree {
+  explicit Tree(uid_t user) { h.os.runAs(user); }
+  void own(const std::string& name, uid_t owner) {
+    ASSERT_EQ(::lchown(h.path(name).c_str(), owner, owner), 0) << name;
+  }
+  void directory(const std::string& name, uid_t owner, mode_t mode) {
+    std::filesystem::create_directory(h.path(name));
+    own(name, owner);
+    ASSERT_EQ(::chmod(h.path(name).c_str(), mode), 0);
+  }
+  void file(const std::string& name, uid_t owner) {
+    h.writeFile(name, "THEIRS\r\n");
+    own(name, owner);
+    ASSERT_EQ(::chmod(h.path(name).c_str(), 0666), 0);
+  }
+  void link(const std::string& target, const std::string& name, uid_t owner) {
+    ASSERT_EQ(::symlink(target.c_str(), h.path(name).c_str()), 0) << name;
+    own(name, owner);
+  }
+  void hardLink(const std::string& existing, const std::string& name) {
+    ASSERT_EQ(::link(h.path(existing).c_str(), h.path(name).c_str()), 0) << name;
+  }
+  // "" when the name may be used for `purpose`, otherwise the refusal's hint.
+  std::string verdict(const std::string& name, Purpose purpose) {
+    try {
+      resolveTrusted(h.os, name, purpose);
+      return "";
+    } catch (const DeviceError& error) {
+      EXPECT_EQ(error.code, kPermissionDenied) << name;
+      return error.reason;
+    }
+  }
+
+  Harness h;
+};
+
+TEST(PathRule, EveryDirectoryFromTheRootDecides) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const struct {
+    const char* what;
+    std::function<void(Tree&)> setUp;
+    uid_t user;
+    const char* name;
+    Purpose purpose;
+    const char* refusal;  // "" for a name that is used; a link's hint names its path after "on"
+  } cases[] = {
+      {"a file of theirs in their 0755 directory",
+       [](Tree& t) {
+         t.directory("theirs", kOther, 0755);
+         t.file("theirs/MDX.DAT", kOther);
+       },
+       kUser, "theirs/MDX.DAT", Purpose::kWriting, "MDX.DAT belongs to another user"},
+      {"a file of theirs in their 0777 directory",
+       [](Tree& t) {
+         t.directory("theirs", kOther, 0777);
+         t.file("theirs/MDX.DAT", kOther);
+       },
+       kUser, "theirs/MDX.DAT", Purpose::kWriting, "MDX.DAT belongs to another user"},
+      {"their directory in a 1777 one, their link to the user's file",
+       [](Tree& t) {
+         t.directory("tmp", kRoot, 01777);
+         t.directory("tmp/theirs", kOther, 0755);
+         t.directory("mine", kUser, 0700);
+         t.file("mine/secret", kUser);
+         t.link(t.h.path("mine/secret"), "tmp/theirs/MDX.DAT", kOther);
+       },
+       kUser, "tmp/theirs/MDX.DAT", Purpose::kReading, "MDX.DAT belongs to another user"},
+      {"the user's own file in their 0777 directory",
+       [](Tree& t) {
+         t.directory("theirs", kOther, 0777);
+         t.file("theirs/MDX.DAT", kUser);
+       },
+       kUser, "theirs/MDX.DAT", Purpose::kWriting, ""},
+      {"a hard link to the user's private file in a 1777 directory",
+       [](Tree& t) {
+         t.directory("tmp", kRoot, 01777);
+         t.directory("mine", kUser, 0700);
+         t.file("mine/secret", kUser);
+         t.hardLink("mine/secret", "tmp/MDX.DAT");
+       },
+       kUser, "tmp/MDX.DAT", Purpose::kWriting, "MDX.DAT has other links"},
+      {"a hard link to a file of root's in a 1777 directory",
+       [](Tree& t) {
+         t.directory("tmp", kRoot, 01777);
+         t.file("passwd", kRoot);
+         t.hardLink("passwd", "tmp/MDX.AGE");
+       },
+       kUser, "tmp/MDX.AGE", Purpose::kWriting, "MDX.AGE has other links"},
+      {"the user's 0700 directory in a 0777 one is shared",
+       [](Tree& t) {
+         t.directory("open", kOther, 0777);
+         t.directory("open/mine", kUser, 0700);
+         t.file("open/mine/MDX.DAT", kOther);
+       },
+       kUser, "open/mine/MDX.DAT", Purpose::kWriting, "MDX.DAT belongs to another user"},
+      {"the user's 0700 directory below safe ones is private",
+       [](Tree& t) {
+         t.directory("mine", kUser, 0700);
+         t.file("mine/MDX.DAT", kOther);
+         t.hardLink("mine/MDX.DAT", "mine/copy");
+       },
+       kUser, "mine/MDX.DAT", Purpose::kWriting, ""},
+      {"the user's directory swapped for their link",
+       [](Tree& t) {
+         t.directory("open", kOther, 0777);
+         t.directory("decoy", kOther, 0777);
+         t.link(t.h.path("decoy"), "open/mine", kOther);
+       },
+       kUser, "open/mine/MDX.DAT", Purpose::kWriting,
+       "a link of another user on the path: open/mine"},
+      {"a link of the user's and one of root's on the way",
+       [](Tree& t) {
+         t.directory("mine", kUser, 0700);
+         t.file("mine/MDX.DAT", kOther);
+         t.link("mine", "viaUser", kUser);
+         t.link(t.h.path("viaUser"), "viaRoot", kRoot);
+       },
+       kUser, "viaRoot/MDX.DAT", Purpose::kWriting, ""},
+      {"a link of the user's on the way into a shared directory",
+       [](Tree& t) {
+         t.directory("theirs", kOther, 0777);
+         t.file("theirs/MDX.DAT", kOther);
+         t.link("theirs", "mine", kUser);
+       },
+       kUser, "mine/MDX.DAT", Purpose::kWriting, "MDX.DAT belongs to another user"},
+      {"root in the user's 0700 directory, the user's dangling link",
+       [](Tree& t) {
+         t.directory("home", kUser, 0700);
+         t.link(t.h.path("made"), "home/MDX.DAT", kUser);
+       },
+       kRoot, "home/MDX.DAT", Purpose::kWriting,
+       "MDX.DAT belongs to user 1000: run the program as that user"},
+      {"root in a directory of its own follows any link",
+       [](Tree& t) {
+         t.directory("rootdir", kRoot, 0700);
+         t.link(t.h.path("made"), "rootdir/MDX.DAT", kUser);
+       },
+       kRoot, "rootdir/MDX.DAT", Purpose::kWriting, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tree t(c.user);
+    c.setUp(t);
+    std::string expected = c.refusal;
+    const std::string onThePath = "on the path: ";
+    if (const size_t at = expected.find(onThePath); at != std::string::npos) {
+      expected = expected.substr(0, at + onThePath.size()) +
+                 t.h.path(expected.substr(at + onThePath.size()));
+    }
+    EXPECT_EQ(t.verdict(t.h.path(c.name), c.purpose), expected);
+    EXPECT_FALSE(t.h.exists("made"));
+  }
+}
+
+// A relative name is judged with the working directory's own directories up to /.
+TEST(PathRule, ARelativeNameIsJudgedWithEveryDirectoryAboveTheWorkingDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (const bool openAbove : {false, true}) {
+    SCOPED_TRACE(openAbove ? "below a 0777 directory" : "below safe directories");
+    Tree t(kUser);
+    t.directory("above", openAbove ? kOther : kRoot, openAbove ? 0777 : 0755);
+    t.directory("above/mine", kUser, 0700);
+    t.file("above/mine/MDX.DAT", kUser);
+    t.hardLink("above/mine/MDX.DAT", "above/mine/copy");
+    std::filesystem::current_path(t.h.path("above/mine"));
+    EXPECT_EQ(t.verdict("MDX.DAT", Purpose::kWriting), openAbove ? "MDX.DAT has other links" : "");
+    EXPECT_EQ(t.verdict("../mine/./MDX.DAT", Purpose::kWriting),
+              openAbove ? "MDX.DAT has other links" : "");
+    std::filesystem::current_path(before);
+  }
+}
+
+// The directory held open is the one written in: swapped for another user's link at any call of
+// a rewrite, the user's private directory elsewhere never receives a byte, and the rewrite either
+// refuses or puts its new file in the directory that was checked.
+TEST(PathRule, ADirectorySwappedAtAnyCallIsNeverTheOneWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  const auto setUp = [](Tree& t) {
+    t.directory("open", kOther, 0777);
+    t.directory("open/cards", kUser, 0700);
+    t.h.writeFile("open/cards/MDX.DAT", "OLD\r\n");
+    t.own("open/cards/MDX.DAT", kUser);
+    t.directory("private", kUser, 0700);
+    t.h.writeFile("private/MDX.DAT", "PRIVATE\r\n");
+    t.own("private/MDX.DAT", kUser);
+  };
+  const auto rewrite = [](Tree& t) {
+    t.h.terminal.type("\x1b");
+    try {
+      rewriteFile(t.h.app.choice(), t.h.path("open/cards/MDX.DAT"), [](Rewrite& r) {
+        r.write("NEW\r\n");
+        return true;
+      });
+    } catch (const OperationAbandoned&) {
+    }
+  };
+  Tree clean(kUser);
+  setUp(clean);
+  rewrite(clean);
+  ASSERT_EQ(clean.h.readFile("open/cards/MDX.DAT"), "NEW\r\n");
+  for (size_t call = 0; call < clean.h.os.trace().size(); ++call) {
+    SCOPED_TRACE("swapped at call " + std::to_string(call) + " (" + clean.h.os.trace()[call] + " " +
+                 clean.h.os.tracedPaths()[call] + ")");
+    Tree t(kUser);
+    setUp(t);
+    t.h.os.whenCallAt(static_cast<int>(call), [&] {
+      std::filesystem::rename(t.h.path("open/cards"), t.h.path("open/checked"));
+      t.link(t.h.path("private"), "open/cards", kOther);
+    });
+    rewrite(t);
+    EXPECT_EQ(t.h.readFile("private/MDX.DAT"), "PRIVATE\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(t.h.path("private")),
+                            std::filesystem::directory_iterator()),
+              1);
+    const std::string checked = t.h.readFile("open/checked/MDX.DAT");
+    EXPECT_TRUE(checked == "OLD\r\n" || checked == "NEW\r\n") << checked;
   }
 }
 

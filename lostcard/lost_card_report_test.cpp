@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "cardfile/card_line.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
@@ -145,7 +143,12 @@ TEST(ReportLostCards, WithTheTelephoneOnlyReportedCardsAreDialled) {
   h.terminal.type("N");         // A: no call, no letter
   h.terminal.type("Y\r\rN\r");  // B: ENTER to call, ENTER when finished, no letter
   ASSERT_TRUE(h.run(reportLostCards));
-  EXPECT_EQ(h.os.calls("open"), 2);  // the data file, and the port for B alone
+  // The port is opened for B alone.
+  int portOpens = 0;
+  for (size_t call = 0; call < h.os.trace().size(); ++call) {
+    portOpens += h.os.trace()[call] == "open" && h.os.tracedPaths()[call] == "/dev/null" ? 1 : 0;
+  }
+  EXPECT_EQ(portOpens, 1);
   EXPECT_EQ(h.letters(), 0u);
 }
 

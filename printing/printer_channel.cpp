@@ -18,9 +18,12 @@ namespace {
 
 // A device is opened and written without blocking (a serial line could wait for its carrier for
 // ever): a write that finds it busy waits in poll(), which a signal that ends the program ends.
-int openDevice(Os& os, const std::string& target) {
-  const int fd = os.open(target, O_WRONLY | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) failPrinter("open", target);
+// The device is the one the trust rule let the program use, opened in the directory that was
+// checked.
+int openDevice(Os& os, const ResolvedFile& device) {
+  const int fd = os.openAt(device.directory.at(), device.name,
+                           O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
+  if (fd < 0) failPrinter("open", device.path);
   return fd;
 }
 
@@ -55,7 +58,7 @@ std::unique_ptr<PrinterChannel> PrinterChannel::open(Os& os, Recovery& recovery,
     const bool device = resolved.exists && S_ISCHR(resolved.status.st_mode);
     // A missing device under /dev is a printer that is not there, never a file to create.
     if (!resolved.exists && target.rfind("/dev/", 0) == 0) failPrinter("open", target, ENOENT);
-    const int fd = device ? openDevice(os, resolved.path) : asPrinterError(target, [&] {
+    const int fd = device ? openDevice(os, resolved) : asPrinterError(target, [&] {
       return openResolved(os, resolved, O_WRONLY | O_CREAT | O_APPEND, 0600);
     });
     std::unique_ptr<PrinterChannel> channel(

@@ -101,9 +101,10 @@ void SealedOs::describe(const MemoryFile& file, struct stat* status) {
   status->st_blocks = static_cast<blkcnt_t>((file.bytes.size() + 511) / 512);
 }
 
-int SealedOs::callOpen(const std::string& path, int flags, mode_t mode) {
-  const std::string name = memoryName(path);
-  if (name.empty()) return real_.open(path, flags, mode);
+int SealedOs::callOpenAt(const DirectoryAt& directory, const std::string& entry, int flags,
+                         mode_t mode) {
+  const std::string name = memoryName(directory.pathOf(entry));
+  if (name.empty()) return real_.openAt(directory, entry, flags, mode);
   auto found = files_.find(name);
   if ((flags & O_DIRECTORY) != 0) return fail(found == files_.end() ? ENOENT : ENOTDIR);
   if (found != files_.end() && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL)) {
@@ -188,9 +189,11 @@ int SealedOs::callFstat(int fd, struct stat* status) {
   return 0;
 }
 
-int SealedOs::callStat(const std::string& path, struct stat* status) {
-  const std::string name = memoryName(path);
-  if (name.empty()) return real_.stat(path, status);
+int SealedOs::callStatAt(const DirectoryAt& directory, const std::string& entry,
+                         struct stat* status, int flags) {
+  const std::string name = memoryName(directory.pathOf(entry));
+  const bool onDisk = name.empty() || ((flags & AT_SYMLINK_NOFOLLOW) != 0 && leftOnDisk(name));
+  if (onDisk) return real_.statAt(directory, entry, status, flags);
   const auto found = files_.find(name);
   if (found == files_.end()) return fail(ENOENT);
   describe(*found->second, status);
@@ -201,15 +204,11 @@ bool SealedOs::leftOnDisk(const std::string& name) const {
   return isTemporaryOf(name, dataName_) && files_.count(name) == 0;
 }
 
-int SealedOs::callLstat(const std::string& path, struct stat* status) {
-  const std::string name = memoryName(path);
-  if (name.empty() || leftOnDisk(name)) return real_.lstat(path, status);
-  return callStat(path, status);
-}
-
-ssize_t SealedOs::callReadlink(const std::string& path, std::string* target) {
-  const std::string name = memoryName(path);
-  if (name.empty()) return real_.readlink(path, target);
+ssize_t SealedOs::callReadlinkAt(const DirectoryAt& directory, const std::string& entry,
+                                 std::string* target) {
+  // A link opened as itself is a descriptor of the disk (no file in memory is a link).
+  const std::string name = entry.empty() ? "" : memoryName(directory.pathOf(entry));
+  if (name.empty()) return real_.readlinkAt(directory, entry, target);
   return fail(files_.count(name) != 0 ? EINVAL : ENOENT);
 }
 
@@ -233,10 +232,11 @@ int SealedOs::callClose(int fd) {
   return real_.close(fd);
 }
 
-int SealedOs::callRename(const std::string& from, const std::string& to) {
-  const std::string source = memoryName(from);
-  const std::string target = memoryName(to);
-  if (source.empty() && target.empty()) return real_.rename(from, to);
+int SealedOs::callRenameAt(const DirectoryAt& directory, const std::string& from,
+                           const std::string& to) {
+  const std::string source = memoryName(directory.pathOf(from));
+  const std::string target = memoryName(directory.pathOf(to));
+  if (source.empty() && target.empty()) return real_.renameAt(directory, from, to);
   // Nothing moves between memory and the disk: the plain bytes never reach a file.
   if (source.empty() || target.empty()) return fail(EXDEV);
   const auto found = files_.find(source);
@@ -248,15 +248,16 @@ int SealedOs::callRename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int SealedOs::callUnlink(const std::string& path) {
-  const std::string name = memoryName(path);
-  if (name.empty() || leftOnDisk(name)) return real_.unlink(path);
+int SealedOs::callUnlinkAt(const DirectoryAt& directory, const std::string& entry) {
+  const std::string name = memoryName(directory.pathOf(entry));
+  if (name.empty() || leftOnDisk(name)) return real_.unlinkAt(directory, entry);
   return files_.erase(name) != 0 ? 0 : fail(ENOENT);
 }
 
-int SealedOs::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
-  if (real_.listDirectory(directory, names) < 0) return -1;
-  if (dataName_.empty() || normalDirectory(directory) != directory_) return 0;
+int SealedOs::callListDirectoryAt(const DirectoryAt& directory, const std::string& listed,
+                                  std::vector<std::string>* names) {
+  if (real_.listDirectoryAt(directory, listed, names) < 0) return -1;
+  if (dataName_.empty() || normalDirectory(directory.pathOf(listed)) != directory_) return 0;
   for (const auto& entry : files_) {
     if (std::find(names->begin(), names->end(), entry.first) == names->end()) {
       names->push_back(entry.first);

@@ -5,7 +5,9 @@
 // disk. Every other name, the data directory itself included (its lock, its flush), goes to the
 // real seam below, and so do looking at and removing a temporary file of the data file that
 // memory does not hold (a run on the plain file left it on the disk, and a rewrite clears it
-// away). While nothing is held every call goes straight through.
+// away). A name in a directory held open is known by the directory's name joined to it, so a
+// file the program reaches through the data directory's descriptor is found in memory as by its
+// path. While nothing is held every call goes straight through.
 #pragma once
 
 #include <map>
@@ -63,7 +65,8 @@ class SealedOs : public Os {
   }
 
  protected:
-  int callOpen(const std::string& path, int flags, mode_t mode) override;
+  int callOpenAt(const DirectoryAt& directory, const std::string& name, int flags,
+                 mode_t mode) override;
   ssize_t callRead(int fd, void* buffer, size_t count) override;
   ssize_t callWrite(int fd, const void* buffer, size_t count) override;
   ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
@@ -71,16 +74,19 @@ class SealedOs : public Os {
   int callFtruncate(int fd, off_t length) override;
   int callFstat(int fd, struct stat* status) override;
   int callFchmod(int fd, mode_t mode) override;
-  int callStat(const std::string& path, struct stat* status) override;
-  int callLstat(const std::string& path, struct stat* status) override;
-  ssize_t callReadlink(const std::string& path, std::string* target) override;
+  int callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+                 int flags) override;
+  ssize_t callReadlinkAt(const DirectoryAt& directory, const std::string& name,
+                         std::string* target) override;
   int callFchown(int fd, uid_t owner, gid_t group) override;
   int callFlock(int fd, int operation) override;
   int callFsync(int fd) override;
-  int callRename(const std::string& from, const std::string& to) override;
-  int callUnlink(const std::string& path) override;
+  int callRenameAt(const DirectoryAt& directory, const std::string& from,
+                   const std::string& to) override;
+  int callUnlinkAt(const DirectoryAt& directory, const std::string& name) override;
   int callClose(int fd) override;
-  int callListDirectory(const std::string& directory, std::vector<std::string>* names) override;
+  int callListDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                          std::vector<std::string>* names) override;
 
  private:
   struct MemoryFile {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -81,7 +82,7 @@ TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
   for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"MDX.AGE"});
   // Through the seam the directory shows the data file beside what the disk holds.
   std::vector<std::string> listed;
-  ASSERT_EQ(m.files.listDirectory(m.h.dir(), &listed), 0);
+  ASSERT_EQ(m.files.listDirectoryAt(kWorkingDirectory, m.h.dir(), &listed), 0);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"MDX.AGE", "MDX.DAT"}));
 }
@@ -129,18 +130,61 @@ TEST(SealedOs, HoldsTheDataFileAndItsTemporariesByTheirExactNames) {
   EXPECT_FALSE(m.files.holding());
 }
 
+// The data directory held open by descriptor, as the trust rule's walk holds it.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const std::string& path)
+      : at_{::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), path} {}
+  HeldDirectory(const HeldDirectory&) = delete;
+  HeldDirectory& operator=(const HeldDirectory&) = delete;
+  ~HeldDirectory() { ::close(at_.fd); }
+  const DirectoryAt& at() const { return at_; }
+
+ private:
+  DirectoryAt at_;
+};
+
 TEST(SealedOs, NothingMovesBetweenMemoryAndTheDisk) {
   InMemory m("plain\r\n");
   m.h.writeFile("elsewhere", "x");
   struct stat status {};
   ASSERT_EQ(m.files.stat(m.h.path("MDX.DAT"), &status), 0);
+  const HeldDirectory directory(m.h.dir());
   errno = 0;
-  EXPECT_EQ(m.files.rename(m.h.path("MDX.DAT"), m.h.path("elsewhere")), -1);
+  EXPECT_EQ(m.files.renameAt(directory.at(), "MDX.DAT", "elsewhere"), -1);
   EXPECT_EQ(errno, EXDEV);
-  EXPECT_EQ(m.files.rename(m.h.path("elsewhere"), m.h.path("MDX.DAT")), -1);
+  EXPECT_EQ(m.files.renameAt(directory.at(), "elsewhere", "MDX.DAT"), -1);
   EXPECT_EQ(errno, EXDEV);
   EXPECT_EQ(m.data(), "plain\r\n");
   EXPECT_EQ(m.h.readFile("elsewhere"), "x");
+}
+
+// A name in the data directory held open is the same file in memory as its path: the data file
+// and a temporary of it, looked at, opened, renamed and removed through the descriptor, never
+// reach the disk; any other name there is the disk's.
+TEST(SealedOs, NamesInTheDataDirectoryHeldOpenAreThoseInMemory) {
+  InMemory m("a\r\n");
+  const HeldDirectory directory(m.h.dir());
+  Os& os = m.files;
+  struct stat status {};
+  ASSERT_EQ(os.lstatAt(directory.at(), "MDX.DAT", &status), 0);
+  EXPECT_EQ(status.st_size, 3);
+  const int temp = os.openAt(directory.at(), "MDX.DAT.new-7-1", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(temp, 0);
+  EXPECT_EQ(os.write(temp, "b\r\n", 3), 3);
+  EXPECT_EQ(os.close(temp), 0);
+  EXPECT_EQ(os.renameAt(directory.at(), "MDX.DAT.new-7-1", "MDX.DAT"), 0);
+  EXPECT_EQ(m.data(), "b\r\n");
+  EXPECT_TRUE(onDisk(m.h).empty());
+  std::vector<std::string> listed;
+  ASSERT_EQ(os.listDirectoryAt(directory.at(), ".", &listed), 0);
+  EXPECT_EQ(listed, std::vector<std::string>{"MDX.DAT"});
+  const int other = os.openAt(directory.at(), "MDX.ENC", O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(other, 0);
+  os.close(other);
+  EXPECT_TRUE(m.h.exists("MDX.ENC"));
+  EXPECT_EQ(os.unlinkAt(directory.at(), "MDX.DAT"), 0);
+  EXPECT_EQ(m.data(), "(missing)");
 }
 
 TEST(SealedOs, DescriptorsInMemoryKeepTheRulesOfTheirOpenFlags) {
@@ -165,7 +209,7 @@ TEST(SealedOs, DescriptorsInMemoryKeepTheRulesOfTheirOpenFlags) {
   EXPECT_EQ(os.ftruncate(writing, 13), 0);
   EXPECT_EQ(os.close(writing), 0);
   EXPECT_EQ(m.data(), std::string("0123456789\0\0a", 13));
-  EXPECT_EQ(os.unlink(path), 0);
+  EXPECT_EQ(os.unlinkAt(kWorkingDirectory, path), 0);
   EXPECT_EQ(m.data(), "(missing)");
   EXPECT_TRUE(m.files.changed());
 }

@@ -55,7 +55,7 @@ class SealCommands : public ::testing::Test {
   // The names in the data directory, sorted.
   std::string listing() const {
     std::vector<std::string> names;
-    Os().listDirectory(directory_, &names);
+    Os().listDirectoryAt(kWorkingDirectory, directory_, &names);
     std::sort(names.begin(), names.end());
     std::string joined;
     for (const std::string& name : names) joined += name + " ";
@@ -168,7 +168,7 @@ TEST_F(SealCommands, ALinkedCardFileIsNeitherSealedNorUnsealed) {
     std::filesystem::remove(file(c.link));
   }
   std::vector<std::string> beside;
-  os.listDirectory(file("elsewhere"), &beside);
+  os.listDirectoryAt(kWorkingDirectory, file("elsewhere"), &beside);
   EXPECT_EQ(beside, std::vector<std::string>{"cards"});
 }
 

@@ -4,12 +4,14 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "io/control_bytes.h"
 #include "io/file_open.h"
 #include "io/files.h"
+#include "io/trusted_path.h"
 #include "seal/payload.h"
 #include "seal/sealed_file.h"
 
@@ -61,23 +63,33 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
 // file alone, as before, and never both forms. Under the lock the name was free before the
 // conversion, so what stands there can only be the file it made; and it goes only while the
 // file it was made from is seen to be there still (a removal that failed after all leaves it).
+// Both are in the data directory, walked under the trust rule (one step) before the file is made
+// and looked at through its descriptor from then on.
 class MadeFile {
  public:
-  MadeFile(Os& os, std::string path, std::string from)
-      : os_(os), path_(std::move(path)), from_(std::move(from)) {}
+  MadeFile(MenuChoice& choice, const std::string& path, const std::string& from)
+      : os_(choice.os()), name_(baseName(path)), from_(baseName(from)) {
+    choice.run([&] { directory_.emplace(walkDirectory(os_, directoryOf(path), path)); });
+  }
   MadeFile(const MadeFile&) = delete;
   MadeFile& operator=(const MadeFile&) = delete;
   ~MadeFile() {
     struct stat status {};
-    if (!kept_ && os_.lstat(from_, &status) == 0) os_.unlink(path_);
+    if (kept_ || os_.lstatAt(directory_->at(), from_, &status) != 0) return;
+    try {
+      removeTrusted(os_, *directory_, name_);
+    } catch (const DeviceError&) {
+      // As with any clearing up on the way out: what could not be removed stays.
+    }
   }
   // The file it was made from is gone: the new one is the card file now.
   void keep() { kept_ = true; }
 
  private:
   Os& os_;
-  std::string path_;
+  std::string name_;
   std::string from_;
+  std::optional<CheckedDirectory> directory_;
   bool kept_ = false;
 };
 
@@ -102,7 +114,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   HeaderInMaking header(key.fileKey, secret.view(), workFactor);
   const PlainDigest keyed;
   std::string digest;
-  MadeFile made(choice.os(), sealed, plain);
+  MadeFile made(choice, sealed, plain);
   rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
     // Room for the header, written over once it is made.
     rewrite.write(std::string(header.size(), '\0'));
@@ -139,7 +151,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   file->close();
   const SealKey key =
       unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
-  MadeFile made(choice.os(), plain, sealed);
+  MadeFile made(choice, plain, sealed);
   rewriteFile(choice, plain, [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);

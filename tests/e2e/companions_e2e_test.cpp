@@ -185,8 +185,7 @@ TEST_F(CompanionsE2e, ADataFileARunningTalveronHoldsIsInUse) {
 
   Ran ran = shell("talveron import --format csv more.csv");
   EXPECT_EQ(ran.status, 1);
-  EXPECT_EQ(ran.err,
-            "talveron: MDX.DAT is in use by another TALVERON; try again when it is done\n");
+  EXPECT_EQ(ran.err, "talveron: MDX.DAT is in use by another program; try again when it is done\n");
   EXPECT_EQ(readFile("MDX.DAT"), kFirstBank);
 
   enter(holder, "N");

@@ -48,9 +48,9 @@ const std::string kShortCardRow =
 const std::string kGammaRow =
     "Gamma                      333                      3/93               $  300.00";
 
-const std::string kInUse = "IS IN USE BY ANOTHER TALVERON";
+const std::string kInUse = "IS IN USE BY ANOTHER PROGRAM";
 const std::string kInUseMessage =
-    "MDX.DAT IS IN USE BY ANOTHER TALVERON. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
+    "MDX.DAT IS IN USE BY ANOTHER PROGRAM. PRESS ENTER TO TRY AGAIN, ESCAPE TO GO BACK.";
 const std::string kBadName = "BAD FILE NAME. NEW FILE NAME?";
 const std::string kWriteProtected = "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.";
 
@@ -735,7 +735,7 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
   const std::string old = kAlpha.line() + kBeta.line();
   const std::string rest = kBeta.line();
   for (const auto& [call, nth] : std::vector<std::pair<std::string, int>>{
-           {"pwrite64", 1}, {"fsync", 1}, {"fchmod", 1}, {"rename", 1}, {"fsync", 2}}) {
+           {"pwrite64", 1}, {"fsync", 1}, {"fchmod", 1}, {"renameat", 1}, {"fsync", 2}}) {
     SCOPED_TRACE(call + " " + std::to_string(nth));
     writeFile("MDX.DAT", old);
     {
@@ -748,7 +748,7 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
     const std::string now = readFile("MDX.DAT");
     EXPECT_TRUE(now == old || now == rest) << now;
     // Killed before the rename the old file stays; after it the new one is in place.
-    EXPECT_EQ(now, call == "rename" || call == "pwrite64" || call == "fchmod" ||
+    EXPECT_EQ(now, call == "renameat" || call == "pwrite64" || call == "fchmod" ||
                            (call == "fsync" && nth == 1)
                        ? old
                        : rest);

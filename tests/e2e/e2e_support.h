@@ -32,17 +32,23 @@ inline void enter(TmuxSession& session, const std::string& text) {
 
 // Menu choice 3: one card, its fields typed in the order the entry screen asks for them (name,
 // account, credit line, annual fee, expires, address, city, phone), then END and ENTER at the
-// disk prompt, back to the main menu.
-inline void addOneCard(TmuxSession& session, std::initializer_list<const char*> fields) {
+// disk prompt.
+inline void addOneCardUpToTheDisk(TmuxSession& session, std::initializer_list<std::string> fields) {
   session.type("3");
   ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
-  for (const char* field : fields) enter(session, field);
+  for (const std::string& field : fields) enter(session, field);
   ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
   session.type("Y");
   ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
   enter(session, "END");
   ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
   session.press("Enter");
+}
+
+// The same, back to the main menu.
+inline void addOneCard(TmuxSession& session, std::initializer_list<std::string> fields) {
+  addOneCardUpToTheDisk(session, fields);
+  if (::testing::Test::HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
 }
 

@@ -88,17 +88,7 @@ TEST_P(OtherUsersE2e, AFirstAddNeverGoesIntoAPlantedFile) {
   plantFile("shared/MDX.DAT", "", 0666);
   TmuxSession session(shared(), {}, {.runUnder = kAsUser});
   reachMenu(session);
-  session.type("3");
-  ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
-  for (const char* field : {"Mine", "1111", "100", "5", "1/99", "Box 1", "Town", "555-0101"}) {
-    enter(session, field);
-  }
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter")) << session.picture();
-  session.press("Enter");
+  addOneCardUpToTheDisk(session, {"Mine", "1111", "100", "5", "1/99", "Box 1", "Town", "555-0101"});
   expectRefused(session, "DISK WRITE PROTECTED. CHANGE AND PRESS ENTER.", "MDX.DAT");
   session.press("Escape");
   ASSERT_TRUE(session.waitForText("Go back anyway (Y/N)?")) << session.picture();

@@ -119,7 +119,7 @@ TEST_F(SealedFileE2e, ASecondProgramFindsTheSealedFileInUse) {
   second.type("6");
   ASSERT_TRUE(second.waitForText("Credit card name:", 12)) << second.picture();
   enter(second, "Beta");
-  ASSERT_TRUE(second.waitForText("IS IN USE BY ANOTHER TALVERON")) << second.picture();
+  ASSERT_TRUE(second.waitForText("IS IN USE BY ANOTHER PROGRAM")) << second.picture();
   finishDeletion(first);
   second.press("Enter");
   ASSERT_TRUE(second.waitForText("Delete this record Y/N:", 21)) << second.picture();

@@ -1,5 +1,6 @@
 #include "tests/support/faulty_os.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 
 #include <algorithm>
@@ -54,9 +55,11 @@ std::string FaultyOs::pathOf(int fd) const {
   return found == paths_.end() ? std::string() : found->second;
 }
 
-int FaultyOs::callOpen(const std::string& path, int flags, mode_t mode) {
+int FaultyOs::callOpenAt(const DirectoryAt& directory, const std::string& name, int flags,
+                         mode_t mode) {
+  const std::string path = directory.pathOf(name);
   if (trip("open", path)) return -1;
-  const int fd = Os::callOpen(path, flags, mode);
+  const int fd = Os::callOpenAt(directory, name, flags, mode);
   if (fd >= 0) paths_[fd] = path;
   return fd;
 }
@@ -129,19 +132,18 @@ int FaultyOs::callFlock(int fd, int operation) {
   return Os::callFlock(fd, operation);
 }
 
-int FaultyOs::callStat(const std::string& path, struct stat* status) {
-  if (trip("stat", path)) return -1;
-  return Os::callStat(path, status);
+int FaultyOs::callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+                         int flags) {
+  if (trip((flags & AT_SYMLINK_NOFOLLOW) != 0 ? "lstat" : "stat", directory.pathOf(name))) {
+    return -1;
+  }
+  return Os::callStatAt(directory, name, status, flags);
 }
 
-int FaultyOs::callLstat(const std::string& path, struct stat* status) {
-  if (trip("lstat", path)) return -1;
-  return Os::callLstat(path, status);
-}
-
-ssize_t FaultyOs::callReadlink(const std::string& path, std::string* target) {
-  if (trip("readlink", path)) return -1;
-  return Os::callReadlink(path, target);
+ssize_t FaultyOs::callReadlinkAt(const DirectoryAt& directory, const std::string& name,
+                                 std::string* target) {
+  if (trip("readlink", directory.pathOf(name))) return -1;
+  return Os::callReadlinkAt(directory, name, target);
 }
 
 int FaultyOs::callClose(int fd) {
@@ -155,23 +157,25 @@ int FaultyOs::callClose(int fd) {
   return -1;
 }
 
-int FaultyOs::callListDirectory(const std::string& directory, std::vector<std::string>* names) {
-  if (trip("list", directory)) return -1;
-  return Os::callListDirectory(directory, names);
+int FaultyOs::callListDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                                  std::vector<std::string>* names) {
+  if (trip("list", directory.pathOf(name))) return -1;
+  return Os::callListDirectoryAt(directory, name, names);
 }
 
 uid_t FaultyOs::effectiveUser() {
   return runAs_ ? *runAs_ : Os::effectiveUser();
 }
 
-int FaultyOs::callRename(const std::string& from, const std::string& to) {
-  if (trip("rename", to)) return -1;
-  return Os::callRename(from, to);
+int FaultyOs::callRenameAt(const DirectoryAt& directory, const std::string& from,
+                           const std::string& to) {
+  if (trip("rename", directory.pathOf(to))) return -1;
+  return Os::callRenameAt(directory, from, to);
 }
 
-int FaultyOs::callUnlink(const std::string& path) {
-  if (trip("unlink", path)) return -1;
-  return Os::callUnlink(path);
+int FaultyOs::callUnlinkAt(const DirectoryAt& directory, const std::string& name) {
+  if (trip("unlink", directory.pathOf(name))) return -1;
+  return Os::callUnlinkAt(directory, name);
 }
 
 }  // namespace talveron::testing

@@ -40,7 +40,9 @@ class FaultyOs : public Os {
   // Once the call chosen with failAt has failed, the next call of kind `call` fails once too (a
   // second fault, inside the recovery from the first).
   void thenFail(std::string call, int error) { then_ = Fault{std::move(call), error, 1, "", 0}; }
-  // The kinds of the calls made so far, in order, and the path each was made on.
+  // The kinds of the calls made so far, in order, and the path each was made on (a call at a
+  // directory held open: the name in it, joined to the directory's; the *at calls are traced as
+  // the calls they stand for: "open", "lstat", ...).
   const std::vector<std::string>& trace() const { return trace_; }
   const std::vector<std::string>& tracedPaths() const { return tracedPaths_; }
   // The places in the trace of the calls that were made to fail.
@@ -54,7 +56,8 @@ class FaultyOs : public Os {
   void roomFor(size_t bytes) { room_ = bytes; }
   int failures() const { return failures_; }
 
-  int callOpen(const std::string& path, int flags, mode_t mode) override;
+  int callOpenAt(const DirectoryAt& directory, const std::string& name, int flags,
+                 mode_t mode) override;
   ssize_t callRead(int fd, void* buffer, size_t count) override;
   ssize_t callWrite(int fd, const void* buffer, size_t count) override;
   ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
@@ -65,13 +68,16 @@ class FaultyOs : public Os {
   int callFchmod(int fd, mode_t mode) override;
   int callFchown(int fd, uid_t owner, gid_t group) override;
   int callFlock(int fd, int operation) override;
-  int callStat(const std::string& path, struct stat* status) override;
-  int callLstat(const std::string& path, struct stat* status) override;
-  ssize_t callReadlink(const std::string& path, std::string* target) override;
+  int callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,
+                 int flags) override;
+  ssize_t callReadlinkAt(const DirectoryAt& directory, const std::string& name,
+                         std::string* target) override;
   int callClose(int fd) override;
-  int callRename(const std::string& from, const std::string& to) override;
-  int callUnlink(const std::string& path) override;
-  int callListDirectory(const std::string& directory, std::vector<std::string>* names) override;
+  int callRenameAt(const DirectoryAt& directory, const std::string& from,
+                   const std::string& to) override;
+  int callUnlinkAt(const DirectoryAt& directory, const std::string& name) override;
+  int callListDirectoryAt(const DirectoryAt& directory, const std::string& name,
+                          std::vector<std::string>* names) override;
   // The user the program takes itself to run as: the real one unless `runAs` named another.
   uid_t effectiveUser() override;
   void runAs(uid_t user) { runAs_ = user; }
