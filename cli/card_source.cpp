@@ -31,6 +31,10 @@ void CommandCardFile::refuse(const std::string& file, const SealError& error) {
   throw CommandFailed{file + ": " + error.message};
 }
 
+void CommandCardFile::tellNotLocked() {
+  err_ << "talveron: the limit on locked memory (ulimit -l) is too low: the cards may reach swap\n";
+}
+
 WholeCardFile::WholeCardFile(MenuChoice& choice, const std::string& path)
     : reader_(InputFile::open(choice, path)) {}
 

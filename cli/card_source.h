@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,11 @@ namespace talveron {
 
 // The commands' side of the card store: a passphrase is asked on the terminal, once, and a
 // sealed file that cannot be opened (or a wrong passphrase) is one line for standard error.
+// Cards that could not be locked in memory are one line on `err`, and the command goes on.
 class CommandCardFile : public SealedFileDialog {
  public:
-  CommandCardFile(CardStore& store, PassphrasePrompt& prompt) : store_(store), prompt_(prompt) {
+  CommandCardFile(CardStore& store, PassphrasePrompt& prompt, std::ostream& err)
+      : store_(store), prompt_(prompt), err_(err) {
     store_.setDialog(*this);
   }
   CommandCardFile(const CommandCardFile&) = delete;
@@ -41,10 +44,12 @@ class CommandCardFile : public SealedFileDialog {
 
   std::optional<SecretBytes> askPassphrase(const PassphraseQuestion& question) override;
   [[noreturn]] void refuse(const std::string& file, const SealError& error) override;
+  void tellNotLocked() override;
 
  private:
   CardStore& store_;
   PassphrasePrompt& prompt_;
+  std::ostream& err_;
 };
 
 // The whole data file, card after card, however many it holds; opened at once, so a file that

@@ -164,7 +164,7 @@ int runCompanion(std::span<const std::string_view> arguments, Os& os, Passphrase
   constexpr std::pair<std::string_view, Run> kRuns[] = {
       {"find", find}, {"expiring", expiring}, {"export", exportCards}, {"import", importCards}};
   return commandRun.status([&] {
-    CommandCardFile cards(store, prompt);
+    CommandCardFile cards(store, prompt, err);
     const Command command{choice, cards, *parsed.options, today, out};
     if (const std::string notice = cards.look(choice); !notice.empty()) {
       writeErrorLine(err, {notice});

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "io/locked_memory.h"
+
 namespace talveron {
 
 LockedBlock::LockedBlock(size_t size) : size_(size) {
@@ -12,9 +14,11 @@ LockedBlock::LockedBlock(size_t size) : size_(size) {
   void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   data_ = static_cast<char*>(memory);
-  // Both are best effort: a limit on locked memory that is too small leaves the block swappable.
+  // Both are best effort: a limit on locked memory that is too small leaves the block swappable,
+  // and says so.
   ::madvise(data_, size_, MADV_DONTDUMP);
   locked_ = ::mlock(data_, size_) == 0;
+  if (!locked_) reportUnlocked();
 }
 
 LockedBlock::~LockedBlock() {

@@ -35,7 +35,6 @@ void SealedOs::hold(const std::string& dataFile, std::optional<SecretBytes> byte
   dataName_ = baseName(dataFile);
   if (bytes) {
     std::shared_ptr<MemoryFile> file = newFile();
-    allLocked_ = allLocked_ && bytes->locked();
     file->bytes = std::move(*bytes);
     files_[dataName_] = file;
     loaded_ = std::move(file);
@@ -153,7 +152,6 @@ ssize_t SealedOs::writeAt(OpenFile& open, const void* buffer, size_t count, off_
   if (at + count > file.bytes.size()) file.bytes.resize(at + count);
   if (count > 0) std::memcpy(file.bytes.data() + at, buffer, count);
   ++file.version;
-  allLocked_ = allLocked_ && file.bytes.locked();
   return static_cast<ssize_t>(count);
 }
 
@@ -178,7 +176,6 @@ int SealedOs::callFtruncate(int fd, off_t length) {
   if (!mayWrite(open->flags) || length < 0) return fail(EINVAL);
   open->file->bytes.resize(static_cast<size_t>(length));
   ++open->file->version;
-  allLocked_ = allLocked_ && open->file->bytes.locked();
   return 0;
 }
 

@@ -45,9 +45,6 @@ class SealedOs : public Os {
   // Takes the data file as it is now for unchanged (it has been sealed back).
   void markSaved();
 
-  // Whether every file held so far could be locked in memory (the limit on locked memory).
-  bool allLocked() const { return allLocked_; }
-
   uid_t effectiveUser() override { return real_.effectiveUser(); }
   int runWithInput(const std::string& command, std::string_view input,
                    std::string* firstErrorLine) override {
@@ -120,7 +117,6 @@ class SealedOs : public Os {
   ino_t nextInode_ = 1;
   std::shared_ptr<MemoryFile> loaded_;  // the data file as loaded or last saved
   unsigned long loadedVersion_ = 0;
-  bool allLocked_ = true;
 };
 
 }  // namespace talveron

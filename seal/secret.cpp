@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "io/locked_memory.h"
+
 namespace talveron {
 
 void requireSodium() {
@@ -25,8 +27,7 @@ SecretBytes::SecretBytes(const void* bytes, size_t size) {
 SecretBytes::SecretBytes(SecretBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      locked_(std::exchange(other.locked_, true)) {}
+      capacity_(std::exchange(other.capacity_, 0)) {}
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
   if (this != &other) {
@@ -34,7 +35,6 @@ SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     capacity_ = std::exchange(other.capacity_, 0);
-    locked_ = std::exchange(other.locked_, true);
   }
   return *this;
 }
@@ -57,16 +57,14 @@ void SecretBytes::reserve(size_t capacity) {
   auto* fresh = static_cast<unsigned char*>(sodium_malloc(grown));
   if (fresh == nullptr) throw std::bad_alloc();
   // sodium_malloc locks quietly; locking again tells whether the limit allowed it.
-  if (sodium_mlock(fresh, grown) != 0) locked_ = false;
+  if (sodium_mlock(fresh, grown) != 0) reportUnlocked();
   std::memset(fresh, 0, grown);
   if (size_ > 0) std::memcpy(fresh, data_, size_);
   const size_t size = size_;
-  const bool locked = locked_;
   release();
   data_ = fresh;
   size_ = size;
   capacity_ = grown;
-  locked_ = locked;
 }
 
 void SecretBytes::resize(size_t size) {

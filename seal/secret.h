@@ -1,6 +1,7 @@
 // Bytes that must not leak: passphrases, keys and the plain card file. They live in memory from
-// libsodium's guarded allocator, are locked against swapping where the system allows it, and are
-// wiped when they are released or moved away from.
+// libsodium's guarded allocator, are locked against swapping where the limit on locked memory
+// allows it (a refusal is reported to io/locked_memory.h), and are wiped when they are released
+// or moved away from.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,6 @@ class SecretBytes {
   // Size 0; the bytes that were held are wiped.
   void clear();
 
-  // False once any allocation of these bytes could not be locked in memory (the limit on
-  // locked memory is too small): they may then reach swap.
-  bool locked() const { return locked_; }
-
  private:
   void release();
   void reserve(size_t capacity);
@@ -44,7 +41,6 @@ class SecretBytes {
   unsigned char* data_ = nullptr;
   size_t size_ = 0;
   size_t capacity_ = 0;
-  bool locked_ = true;
 };
 
 // Starts libsodium; a machine where it cannot start (no source of random bytes) ends the

@@ -31,7 +31,7 @@ void runSealCommandIn(const SealCommand& command, MenuChoice& choice, Passphrase
   if (!dataPath.refusal.empty()) throw CommandFailed{dataPath.refusal};
   CardStore store(os);
   store.setDataPath(dataPath.path);
-  CommandCardFile dialog(store, prompt);
+  CommandCardFile dialog(store, prompt, std::cerr);
   try {
     if (command.seal) {
       sealCardFile(

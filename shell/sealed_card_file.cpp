@@ -29,8 +29,9 @@ constexpr std::string_view kMeanwhileNote =
 constexpr std::string_view kWrongNote =
     "Wrong passphrase: it does not open MDX.AGE. Try again, or ESCAPE.";
 constexpr std::string_view kBothFiles = " MDX.DAT is used; MDX.AGE is left alone.";
+// Fits the row: the cards could not all be kept out of swap.
 constexpr std::string_view kNotLocked =
-    " The cards could not be locked in memory (the limit is too low): they may reach swap.";
+    " The limit on locked memory (ulimit -l) is too low: the cards may reach swap.";
 
 // The screen as it was before something was drawn over it.
 void putBack(ScreenModel& screen, const ScreenModel& saved) {
@@ -59,10 +60,6 @@ bool SealedCardFile::open() {
     return false;
   }
   starting_ = false;
-  if (!store.allLocked()) {
-    notice_ = kNotLocked;
-    warnedUnlocked_ = true;
-  }
   return true;
 }
 
@@ -101,10 +98,6 @@ void SealedCardFile::runChoice(int choice, const std::function<void()>& dispatch
     throw;
   }
   store.finish(app_.choice());
-  if (!store.allLocked() && !warnedUnlocked_) {
-    warnedUnlocked_ = true;
-    notice_ = kNotLocked;
-  }
 }
 
 std::optional<SecretBytes> SealedCardFile::askPassphrase(const PassphraseQuestion& question) {
@@ -138,6 +131,10 @@ void SealedCardFile::refuse(const std::string& /*file*/, const SealError& error)
   kit.waitKey();
   kit.liftOverRow();
   throw OperationAbandoned{};
+}
+
+void SealedCardFile::tellNotLocked() {
+  notice_ = kNotLocked;
 }
 
 std::optional<SecretBytes> SealedCardFile::askInBox(std::string_view note) {

@@ -39,6 +39,8 @@ class SealedCardFile : public SealedFileDialog {
 
   std::optional<SecretBytes> askPassphrase(const PassphraseQuestion& question) override;
   [[noreturn]] void refuse(const std::string& file, const SealError& error) override;
+  // Said once on the menu's bottom row, after the choice.
+  void tellNotLocked() override;
 
  private:
   // Asks in the box over a cleared screen; nothing on ESCAPE.
@@ -50,7 +52,6 @@ class SealedCardFile : public SealedFileDialog {
   App& app_;
   bool starting_ = false;  // the passphrase is asked right after the data path
   std::string notice_;     // shown once on the menu's bottom row
-  bool warnedUnlocked_ = false;
 };
 
 }  // namespace talveron

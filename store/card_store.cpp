@@ -10,6 +10,7 @@
 #include "io/data_path.h"
 #include "io/file_open.h"
 #include "io/files.h"
+#include "io/locked_memory.h"
 #include "seal/sealed_cards.h"
 
 namespace talveron {
@@ -53,8 +54,9 @@ CardFilesFound CardStore::look(MenuChoice& choice) {
 
 void CardStore::openAtStart(MenuChoice& choice) {
   const Busy busy(busy_);
+  keepCardsLocked();
   const SecretBytes opened = openSealed(choice, PassphraseFor::kOpening);
-  allLocked_ = allLocked_ && opened.locked();
+  tellIfUnlocked();
   session_ = CardForm::kSealed;
   form_ = session_;
 }
@@ -85,12 +87,15 @@ void CardStore::pick(MenuChoice& choice) {
   } else if (!found.sealed) {
     // Neither file, in a sealed session: the cards that are added are sealed into a new MDX.AGE.
     form_ = CardForm::kSealed;
+    keepCardsLocked();
     memory_.hold(plainFile_, std::nullopt);
   } else {
     form_ = CardForm::kSealed;
+    keepCardsLocked();
     memory_.hold(plainFile_, openSealed(choice, session_ == CardForm::kSealed
                                                     ? PassphraseFor::kSealedAgain
                                                     : PassphraseFor::kSealedMeanwhile));
+    tellIfUnlocked();
   }
   if (found.plain || found.sealed) session_ = form_;
 }
@@ -129,6 +134,18 @@ void CardStore::finish(MenuChoice& choice) {
     dialog_->refuse(sealedFile_, error);
   }
   memory_.markSaved();
+  tellIfUnlocked();
+}
+
+void CardStore::keepCardsLocked() {
+  keepMemoryLocked();
+  tellIfUnlocked();
+}
+
+void CardStore::tellIfUnlocked() {
+  if (toldUnlocked_ || memoryLocked() || dialog_ == nullptr) return;
+  toldUnlocked_ = true;
+  dialog_->tellNotLocked();
 }
 
 void CardStore::endOperation() noexcept {

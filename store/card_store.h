@@ -7,9 +7,10 @@
 //   both: MDX.DAT;
 //   neither: the form the session was in last.
 // On a sealed file the card code works on MDX.DAT as ever, but MDX.DAT lives only in locked
-// memory behind the store's system seam, read afresh from MDX.AGE when it is picked and sealed
-// back (the same header with a fresh payload nonce) when the operation changed it. No operation
-// ever creates one form beside the other, whatever another program did meanwhile.
+// memory behind the store's system seam (and, from the first sealed file on, the whole program's
+// memory of plain cards is kept locked: io/locked_memory.h), read afresh from MDX.AGE when it is
+// picked and sealed back (the same header with a fresh payload nonce) when the operation changed
+// it. No operation ever creates one form beside the other, whatever another program did meanwhile.
 #pragma once
 
 #include <optional>
@@ -74,8 +75,10 @@ class CardStore : public CardFileGate {
   CardForm form() const { return form_; }
   // Whether plain cards are held in memory now (an operation on a sealed file is running).
   bool holdsCards() const { return memory_.holding(); }
-  // Whether every plain card byte held so far could be locked in memory.
-  bool allLocked() const { return allLocked_ && memory_.allLocked(); }
+
+  // Plain cards are about to be held in memory: from now on the program's memory is kept locked.
+  // When the limit on locked memory does not allow it, the dialog tells the user, once.
+  void keepCardsLocked();
 
  private:
   enum class Picked { kNot, kUnlocked, kLocked };
@@ -84,6 +87,8 @@ class CardStore : public CardFileGate {
   void pick(MenuChoice& choice);
   SecretBytes openSealed(MenuChoice& choice, PassphraseFor why);
   const SealKey& unlock(MenuChoice& choice, const SealHeader& header, PassphraseFor why);
+  // Tells the dialog, the first time only, that memory could not all be locked.
+  void tellIfUnlocked();
 
   Os& disk_;
   SealedOs memory_;
@@ -96,7 +101,7 @@ class CardStore : public CardFileGate {
   CardForm form_ = CardForm::kPlain;
   Picked picked_ = Picked::kNot;
   bool busy_ = false;  // the store's own steps run: their opens are no operation's first
-  bool allLocked_ = true;
+  bool toldUnlocked_ = false;
 };
 
 }  // namespace talveron

@@ -100,9 +100,10 @@ void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
 
 }  // namespace
 
-void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphrase& passphrase,
+void sealCardFile(MenuChoice& choice, CardStore& store, const NewPassphrase& passphrase,
                   int workFactor) {
   lockDataDirectory(choice, store);
+  store.keepCardsLocked();
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
   refuseLink(choice, plain, "seal");
@@ -142,6 +143,7 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
 
 void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dialog) {
   lockDataDirectory(choice, store);
+  store.keepCardsLocked();
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
   refuseLink(choice, sealed, "unseal");

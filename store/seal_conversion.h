@@ -22,8 +22,9 @@ using NewPassphrase = std::function<SecretBytes()>;
 
 // Seals MDX.DAT into MDX.AGE (a rewrite), opens it again to check that it holds exactly the plain
 // bytes, then removes MDX.DAT. `choice` works on the disk (no gate). Throws ConversionRefused,
-// SealError or the device error of a failed step through the choice's recovery.
-void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphrase& passphrase,
+// SealError or the device error of a failed step through the choice's recovery. Both conversions
+// keep the program's memory locked while they hold plain cards (CardStore::keepCardsLocked).
+void sealCardFile(MenuChoice& choice, CardStore& store, const NewPassphrase& passphrase,
                   int workFactor);
 
 // Opens MDX.AGE with a passphrase from the store's dialog into MDX.DAT (a rewrite), then removes

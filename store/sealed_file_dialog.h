@@ -1,7 +1,7 @@
 // What the card store needs from whoever uses it when the card file is sealed: a passphrase, and
-// a way to tell the user that the sealed file cannot be opened. The screens ask in a box and
-// tell on the bottom row; the commands ask on the terminal and fail with one line. The store
-// draws and prints nothing itself.
+// a way to tell the user that the sealed file cannot be opened, or that its cards could not be
+// kept out of swap. The screens ask in a box and tell on the bottom row; the commands ask on the
+// terminal and write one line on standard error. The store draws and prints nothing itself.
 #pragma once
 
 #include <optional>
@@ -37,6 +37,9 @@ class SealedFileDialog {
   // The sealed file cannot be opened (damaged, not a sealed file, a work factor too high): tells
   // the user and gives the operation up by throwing.
   [[noreturn]] virtual void refuse(const std::string& file, const SealError& error) = 0;
+  // The plain cards could not all be locked in memory (the limit on locked memory is too low):
+  // tells the user, and the operation goes on. The store tells this once.
+  virtual void tellNotLocked() = 0;
 };
 
 // Asks through the dialog until a passphrase opens `header`: the file key, with the header.

@@ -1,6 +1,8 @@
 #include "terminal/key_decoder.h"
 
+#include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "text/cp437.h"
 
@@ -212,6 +214,10 @@ std::optional<int64_t> KeyDecoder::deadline() const {
 std::optional<DecodedKey> KeyDecoder::next() {
   if (decoded_.empty()) return std::nullopt;
   const DecodedKey key = decoded_.front();
+  // A taken key leaves nothing behind: the queue's block would otherwise keep every key typed
+  // since it was allocated (a passphrase, a card number) until the block is given back.
+  static_assert(std::is_trivially_copyable_v<DecodedKey>);
+  explicit_bzero(&decoded_.front(), sizeof(DecodedKey));
   decoded_.pop_front();
   return key;
 }

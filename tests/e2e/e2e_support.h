@@ -52,6 +52,27 @@ inline void addOneCard(TmuxSession& session, std::initializer_list<std::string> 
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
 }
 
+// Menu choice 1 on the screen, up to the first page of the list.
+inline void startListing(TmuxSession& session) {
+  session.type("1");
+  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
+  session.type("S");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press("Enter");
+}
+
+// Menu choice 6: the card of that name deleted (Y), back at the main menu.
+inline void deleteOneCard(TmuxSession& session, const std::string& name) {
+  session.type("6");
+  ASSERT_TRUE(session.waitForText("Credit card name:", 12)) << session.picture();
+  enter(session, name);
+  ASSERT_TRUE(session.waitForText("Delete this record Y/N:", 21)) << session.picture();
+  enter(session, "Y");
+  ASSERT_TRUE(session.waitForText("Press ENTER to continue", 21)) << session.picture();
+  session.press("Enter");
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+}
+
 // The terminal is back in its normal line mode (as `stty -a` shows it) after the program ended.
 inline bool terminalRestored(const std::string& stty) {
   return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;

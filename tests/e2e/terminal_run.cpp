@@ -46,12 +46,7 @@ TerminalRun runOnTerminal(const std::filesystem::path& directory,
         chdir(directory.c_str()) < 0) {
       _exit(126);
     }
-    std::vector<char*> pointers;
-    for (const std::string& argument : argv)
-      pointers.push_back(const_cast<char*>(argument.c_str()));
-    pointers.push_back(nullptr);
-    execv(pointers[0], pointers.data());
-    _exit(127);
+    execProgram(argv);
   }
   TerminalRun run;
   bool asked = true;
@@ -82,6 +77,14 @@ TerminalRun runOnTerminal(const std::filesystem::path& directory,
   std::filesystem::remove(out, ignored);
   std::filesystem::remove(err, ignored);
   return run;
+}
+
+void execProgram(const std::vector<std::string>& argv) {
+  std::vector<char*> pointers;
+  for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+  pointers.push_back(nullptr);
+  execv(pointers[0], pointers.data());
+  _exit(127);
 }
 
 std::optional<std::string> ageDecrypt(const std::filesystem::path& sealed,

@@ -25,6 +25,10 @@ TerminalRun runOnTerminal(const std::filesystem::path& directory,
                           const std::vector<std::string>& argv,
                           const std::vector<std::pair<std::string, std::string>>& answers);
 
+// In a child process: runs `argv` (the program first) in place of the child; status 127 when it
+// cannot.
+[[noreturn]] void execProgram(const std::vector<std::string>& argv);
+
 inline constexpr const char* kAge = "/usr/bin/age";
 
 // What Debian's age decrypts from a sealed file with `passphrase`, typed at its prompt; nothing
