@@ -1,13 +1,7 @@
 // Sealed files against Debian's age program, both ways. age reads a passphrase only from the
 // terminal, so it runs on a pseudo-terminal of its own and is answered when it asks.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,12 +12,11 @@
 #include "gtest/gtest.h"
 #include "seal/sealed_bytes.h"
 #include "tests/support/scripted_prompt.h"
-#include "tests/support/terminal_reading.h"
+#include "tests/support/terminal_run.h"
 
 namespace talveron {
 namespace {
 
-constexpr const char* kAge = "/usr/bin/age";
 constexpr std::string_view kPassphrase = "kiwi banana 42";
 
 std::string readFile(const std::string& path) {
@@ -38,53 +31,10 @@ void writeFile(const std::string& path, std::string_view bytes) {
   out << bytes;
 }
 
-// Waits until age has printed `prompt` on its terminal (it has then switched echo off).
-bool awaitPrompt(int master, std::string& seen, std::string_view prompt) {
-  return testing::readTerminalUntil(master, seen, [&](const std::string& text) {
-    return text.find(prompt) != std::string::npos;
-  });
-}
-
-// Runs age with `arguments` on a terminal of its own, typing the passphrase at each of the
-// prompts; its exit status, or -1 when it did not ask as expected.
-int runAge(const std::vector<std::string>& arguments, const std::vector<std::string>& prompts) {
-  int master = -1;
-  const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-  if (child == 0) {
-    std::vector<char*> argv{const_cast<char*>(kAge)};
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(kAge, argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  bool asked = true;
-  for (const std::string& prompt : prompts) {
-    asked = asked && awaitPrompt(master, seen, prompt);
-    if (!asked) break;
-    const std::string line = std::string(kPassphrase) + "\n";
-    EXPECT_EQ(write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-  }
-  if (!asked) kill(child, SIGKILL);
-  // Drain the terminal so that age never blocks on its output, then collect it.
-  char buffer[256];
-  while (read(master, buffer, sizeof buffer) > 0) {
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(master);
-  if (!asked) {
-    ADD_FAILURE() << "age did not ask for the passphrase; it wrote: " << seen;
-    return -1;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 class AgeInterop : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(kAge, X_OK) != 0)
+    if (access(testing::kAge, X_OK) != 0)
       GTEST_SKIP() << "Debian's age is not installed (tools/install-deps test)";
     char pattern[] = "/tmp/talveron-age-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -95,6 +45,17 @@ class AgeInterop : public ::testing::Test {
     if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
   }
   std::string path(const char* name) const { return directory_ + "/" + name; }
+  // Runs age with `arguments`, the passphrase typed at each of its `prompts`; its exit status,
+  // or -1 when it did not ask as expected.
+  int runAge(const std::vector<std::string>& arguments, int prompts) const {
+    std::vector<std::string> argv{testing::kAge};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const std::vector<std::pair<std::string, std::string>> answers(
+        static_cast<size_t>(prompts), {"passphrase", std::string(kPassphrase)});
+    const testing::TerminalRun run = testing::runOnTerminal(directory_, argv, answers);
+    EXPECT_EQ(run.status, 0) << "age wrote: " << run.terminal << run.err;
+    return run.status;
+  }
 
   std::string directory_;
 };
@@ -115,7 +76,7 @@ TEST_F(AgeInterop, AgeOpensWhatThisProgramSeals) {
     SCOPED_TRACE(plain.size());
     const std::string out = path("out") + std::to_string(plain.size());
     writeFile(path("MDX.AGE"), sealBytes(newSealKey(kPassphrase, 10), plain));
-    ASSERT_EQ(runAge({"-d", "-o", out, path("MDX.AGE")}, {"passphrase"}), 0);
+    ASSERT_EQ(runAge({"-d", "-o", out, path("MDX.AGE")}, 1), 0);
     EXPECT_TRUE(readFile(out) == plain);
   }
 }
@@ -123,14 +84,13 @@ TEST_F(AgeInterop, AgeOpensWhatThisProgramSeals) {
 TEST_F(AgeInterop, ThisProgramOpensWhatAgeSeals) {
   const std::string plain = cardLines();
   writeFile(path("MDX.DAT"), plain);
-  ASSERT_EQ(runAge({"-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, {"passphrase", "passphrase"}),
-            0);
+  ASSERT_EQ(runAge({"-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, 2), 0);
   SealKey key;
   EXPECT_TRUE(openBytes(readFile(path("MDX.AGE")), kPassphrase, &key).view() == plain);
   // A reseal of age's file with one more card is still age's to open.
   const std::string more = plain + "\"New Bank\",\"1\",\"1/30\",\"\",\"\",\"\",0,0\r\n";
   writeFile(path("MDX.AGE"), sealBytes(key, more));
-  ASSERT_EQ(runAge({"-d", "-o", path("out"), path("MDX.AGE")}, {"passphrase"}), 0);
+  ASSERT_EQ(runAge({"-d", "-o", path("out"), path("MDX.AGE")}, 1), 0);
   EXPECT_TRUE(readFile(path("out")) == more);
 }
 
@@ -142,9 +102,7 @@ TEST_F(AgeInterop, ThisProgramOpensWhatAgeArmors) {
              "\",\"12/29\",\"Jo\",\"\",\"\",500,0\r\n";
   }
   writeFile(path("MDX.DAT"), plain);
-  ASSERT_EQ(
-      runAge({"-a", "-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, {"passphrase", "passphrase"}),
-      0);
+  ASSERT_EQ(runAge({"-a", "-p", "-o", path("MDX.AGE"), path("MDX.DAT")}, 2), 0);
   ASSERT_TRUE(readFile(path("MDX.AGE")).starts_with("-----BEGIN AGE ENCRYPTED FILE-----"));
   std::filesystem::remove(path("MDX.DAT"));
   Os os;

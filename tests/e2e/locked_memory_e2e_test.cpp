@@ -26,11 +26,14 @@
 #include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_memory.h"
-#include "tests/e2e/terminal_run.h"
+#include "tests/support/terminal_run.h"
 #include "tests/support/terminal_reading.h"
 
 namespace talveron::e2e {
 namespace {
+
+using testing::runOnTerminal;
+using testing::TerminalRun;
 
 constexpr std::string_view kPassphrase = "plum orchard 7";
 constexpr uid_t kNobody = 65534;
@@ -194,7 +197,7 @@ class TerminalChild {
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
       if (chdir(directory.c_str()) != 0) _exit(126);
-      execProgram(argv);
+      talveron::testing::execProgram(argv);
     }
   }
   TerminalChild(const TerminalChild&) = delete;

@@ -12,10 +12,15 @@
 #include "cardfile/card_line.h"
 #include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/terminal_run.h"
+#include "tests/support/terminal_run.h"
 
 namespace talveron::e2e {
 namespace {
+
+using testing::ageDecrypt;
+using testing::kAge;
+using testing::runOnTerminal;
+using testing::TerminalRun;
 
 constexpr std::string_view kPassphrase = "kiwi banana";
 
