@@ -26,8 +26,8 @@
 #include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_memory.h"
-#include "tests/support/terminal_run.h"
 #include "tests/support/terminal_reading.h"
+#include "tests/support/terminal_run.h"
 
 namespace talveron::e2e {
 namespace {

@@ -16,10 +16,13 @@
 #include "cardfile/card_line.h"
 #include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
-#include "tests/e2e/terminal_run.h"
+#include "tests/support/terminal_run.h"
 
 namespace talveron::e2e {
 namespace {
+
+using testing::ageDecrypt;
+using testing::kAge;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -29,8 +32,8 @@ constexpr char kMenu[] = "*** MENU ***";
 constexpr char kBox[] = "Enter passphrase:";
 constexpr char kMeanwhileNote[] =
     "The cards were sealed meanwhile (MDX.AGE). ESCAPE: back to the menu.";
-constexpr char kScreenInUse[] = "IS IN USE BY ANOTHER TALVERON";
-constexpr char kCommandInUse[] = "is in use by another TALVERON";
+constexpr char kScreenInUse[] = "IS IN USE BY ANOTHER PROGRAM";
+constexpr char kCommandInUse[] = "is in use by another program";
 
 CardRecord card(const std::string& name, const std::string& account) {
   return {name, account, "11/91", "Box 1", "Town, ST", "555-0100", 1500, 20};
