@@ -174,6 +174,11 @@ int importCards(const Command& command) {
 int runCompanion(std::span<const std::string_view> arguments, Os& os, PassphrasePrompt& prompt,
                  const CalendarDate& today, std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = readCommandOptions(arguments);
+  if (!parsed.help.empty()) {
+    if (out << parsed.help << std::flush) return 0;
+    writeErrorLine(err, {"cannot write the standard output"});
+    return 1;
+  }
   if (!parsed.options) {
     writeErrorLine(err, {parsed.usageError});
     return 2;
