@@ -179,7 +179,8 @@ void AppendFile::appendInPlace() {
   // with all of the append, never a part of it (nor an append that fails and is cut back). The
   // first byte is written over the Ctrl+Z last, a single byte that a reader sees before or after
   // and never in between. A power cut before then leaves the old data, with the new bytes
-  // hidden behind the Ctrl+Z; the next append writes over them. Only a failure of the last
+  // hidden behind the Ctrl+Z, which the next append treats as any Ctrl+Z (a mark in the last
+  // 128 bytes is written over, more is kept after the new cards). Only a failure of the last
   // flush takes back an append that a reader may already have seen, whole.
   int error = writeAt(std::string_view(&kCtrlZ, 1), length_);
   if (error == 0) error = writeAt(rest, length_ + 1);

@@ -767,7 +767,7 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
 
 // Until an add is all on the disk a Ctrl+Z stands in place of its first byte, which is written
 // last: killed before then, the file reads as the old cards (the new bytes hidden behind the
-// Ctrl+Z, which the next add writes over); after it, with the new card.
+// Ctrl+Z, which the next add writes over as a mark at the end); after it, with the new card.
 TEST_F(KilledAtACallE2e, AnAddKilledAtItsWritesOrItsFlushes) {
   const std::string old = kAlpha.line();
   const std::string gamma = kGamma.line();
