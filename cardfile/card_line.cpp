@@ -148,6 +148,17 @@ size_t cardLineLength(std::string_view bytes) {
   return end + 1;
 }
 
+std::array<std::string_view, 6> cardLineTexts(std::string_view line) {
+  std::array<std::string_view, 6> texts;
+  size_t open = 0;
+  for (std::string_view& text : texts) {
+    const size_t close = line.find('"', open + 1);
+    text = line.substr(open + 1, close - open - 1);
+    open = line.find('"', close + 1);
+  }
+  return texts;
+}
+
 bool isCardLine(std::string_view raw) {
   return !raw.empty() && cardLineLength(raw) == raw.size();
 }

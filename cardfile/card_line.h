@@ -2,6 +2,7 @@
 // fields, CR LF at the end.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,13 @@ bool isCardLine(std::string_view raw);
 // The length of the card line at the start of `bytes` (its line end included), or 0 when they do
 // not start with one; isCardLine of that many bytes is true. One scan, 16 bytes at a time.
 size_t cardLineLength(std::string_view bytes);
+
+// The six texts of a card line (one that cardLineLength measured): the bytes between its quotes,
+// which no text of a card line holds. The name alone is found with one look for a quote.
+std::array<std::string_view, 6> cardLineTexts(std::string_view line);
+inline std::string_view cardLineName(std::string_view line) {
+  return line.substr(1, line.find('"', 1) - 1);
+}
 
 // Characters a card field cannot be typed with: a double quote would end the quoted text early,
 // and a line end or a Ctrl+Z would end the line or the file.

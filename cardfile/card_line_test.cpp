@@ -151,5 +151,26 @@ TEST(IsCardLine, JudgesShortNumbersAsTheSlowWayDoes) {
   }
 }
 
+TEST(CardLineTexts, AreTheFieldsTheReaderReads) {
+  const CardRecord cards[] = {
+      {"First Bank", "1234", "11/91", "P.O. Box 15", "Springfield ST 00000", "555", 1500, 20},
+      {"", "", "", "", "", "", 0, 0},
+      {"a", "", "b,c", "", " d ", "\x01\x82,", .5f, -3},
+      {std::string(255, 'n'), "1", "2", "3", "4", std::string(255, 'p'), 1e7f, 0},
+  };
+  for (const CardRecord& card : cards) {
+    const std::string line = cardLine(card);
+    ASSERT_EQ(cardLineLength(line), line.size()) << line;
+    const std::array<std::string_view, 6> texts = cardLineTexts(line);
+    EXPECT_EQ(texts[0], card.name);
+    EXPECT_EQ(texts[1], card.account);
+    EXPECT_EQ(texts[2], card.expires);
+    EXPECT_EQ(texts[3], card.address);
+    EXPECT_EQ(texts[4], card.cityStateZip);
+    EXPECT_EQ(texts[5], card.phone);
+    EXPECT_EQ(cardLineName(line), card.name);
+  }
+}
+
 }  // namespace
 }  // namespace talveron

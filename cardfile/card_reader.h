@@ -41,6 +41,14 @@ class CardReader : public Channel {
   void copyLastCard(const std::function<void(std::string_view)>& sink) {
     file_->readAgain(cardStart_, file_->position(), sink);
   }
+  // Where the reader is in the file: after atEnd(), where the next card starts.
+  off_t position() const { return file_->position(); }
+  // Reads the cards from `from` (where one started) up to `to` (where one ended) again, exactly
+  // as they were read the first time (InputFile::reread).
+  void reread(off_t from, off_t to) {
+    file_->reread(from, to);
+    noLineEndBefore_ = 0;
+  }
   // The name alone, then the seven other fields of the same card, or a skip past them that
   // takes the same bytes without keeping the fields.
   void readName(CardRecord& card);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cardfile/card_file.h"
-#include "cli/card_columns.h"
 #include "cli/card_export.h"
 #include "cli/card_import.h"
+#include "cli/card_listing.h"
 #include "cli/card_source.h"
 #include "cli/card_text.h"
 #include "cli/command_failures.h"
@@ -32,9 +32,9 @@ struct Command {
 };
 
 // The account with every character but the last four shown as "*".
-std::string masked(const std::string& account) {
-  if (account.size() <= 4) return account;
-  return std::string(account.size() - 4, '*') + account.substr(account.size() - 4);
+std::string masked(std::string_view account) {
+  if (account.size() <= 4) return std::string(account);
+  return std::string(account.size() - 4, '*') + std::string(account.substr(account.size() - 4));
 }
 
 bool nameContains(std::string_view name, std::string_view folded) {
@@ -50,6 +50,23 @@ bool nameContains(std::string_view name, std::string_view folded) {
   return false;
 }
 
+// Cards whose name holds the text, in any case.
+class NameSelection : public CardSelection {
+ public:
+  NameSelection(std::string folded, bool mask) : folded_(std::move(folded)), mask_(mask) {}
+  bool mayList(std::string_view name) override { return nameContains(name, folded_); }
+  std::optional<ListedRow> row(const CardView& card) override {
+    std::string_view account = card.account;
+    if (mask_) account = masked_ = masked(account);
+    return ListedRow{card.name, account, card.expires, card.phone};
+  }
+
+ private:
+  std::string folded_;
+  bool mask_;
+  std::string masked_;
+};
+
 int find(const Command& command) {
   const Cp437Text text = cp437FromUtf8(command.options.operands[0]);
   if (!text.bytes) {
@@ -59,35 +76,45 @@ int find(const Command& command) {
   std::string folded;
   for (const char c : *text.bytes)
     folded += static_cast<char>(foldCase(static_cast<unsigned char>(c)));
-  CardColumns columns;
-  forEveryCard(command.choice, command.dataFile(), [&](const CardRecord& card) {
-    if (!nameContains(card.name, folded)) return;
-    columns.add({card.name, command.options.mask ? masked(card.account) : card.account,
-                 card.expires, card.phone});
-  });
-  columns.print(command.out);
+  NameSelection selection(std::move(folded), command.options.mask);
+  listCards(command.choice, command.dataFile(), selection, command.out);
   return 0;
 }
 
-int expiring(const Command& command) {
-  CardColumns columns;
-  forEveryCard(command.choice, command.dataFile(), [&](const CardRecord& card) {
-    const std::optional<ExpiryMonth> expiry = readExpiry(card.expires, command.today);
-    std::string state;
+// Cards whose expiry has passed, falls within the days, or cannot be read.
+class ExpirySelection : public CardSelection {
+ public:
+  ExpirySelection(const CalendarDate& today, int withinDays, bool mask)
+      : today_(today), withinDays_(withinDays), mask_(mask) {}
+  std::optional<ListedRow> row(const CardView& card) override {
+    const std::optional<ExpiryMonth> expiry = readExpiry(card.expires, today_);
     if (!expiry) {
-      state = "unknown expiry";
-    } else if (const int days = daysLeft(*expiry, command.today); days < 0) {
-      state = "expired";
-    } else if (days <= command.options.withinDays) {
-      state = days == 0 ? "expires today"
-                        : "expires in " + std::to_string(days) + (days == 1 ? " day" : " days");
+      state_ = "unknown expiry";
+    } else if (const int days = daysLeft(*expiry, today_); days < 0) {
+      state_ = "expired";
+    } else if (days <= withinDays_) {
+      state_ = days == 0 ? "expires today"
+                         : "expires in " + std::to_string(days) + (days == 1 ? " day" : " days");
     } else {
-      return;
+      return std::nullopt;
     }
-    columns.add({card.name, card.account, card.expires, state});
-  });
-  columns.print(command.out);
-  return columns.empty() ? 0 : kCardsListed;
+    std::string_view account = card.account;
+    if (mask_) account = masked_ = masked(account);
+    return ListedRow{card.name, account, card.expires, state_};
+  }
+
+ private:
+  CalendarDate today_;
+  int withinDays_;
+  bool mask_;
+  std::string state_;
+  std::string masked_;
+};
+
+int expiring(const Command& command) {
+  ExpirySelection selection(command.today, command.options.withinDays, command.options.mask);
+  const size_t listed = listCards(command.choice, command.dataFile(), selection, command.out);
+  return listed == 0 ? 0 : kCardsListed;
 }
 
 int exportCards(const Command& command) {
@@ -147,6 +174,11 @@ int importCards(const Command& command) {
 int runCompanion(std::span<const std::string_view> arguments, Os& os, PassphrasePrompt& prompt,
                  const CalendarDate& today, std::ostream& out, std::ostream& err) {
   const ParsedOptions parsed = readCommandOptions(arguments);
+  if (!parsed.help.empty()) {
+    if (out << parsed.help << std::flush) return 0;
+    writeErrorLine(err, {"cannot write the standard output"});
+    return 1;
+  }
   if (!parsed.options) {
     writeErrorLine(err, {parsed.usageError});
     return 2;

@@ -110,6 +110,23 @@ TEST_F(Companions, ExpiringListsPassedNearAndUnreadableExpiries) {
   EXPECT_EQ(listed.out, "");
 }
 
+TEST_F(Companions, ExpiringReadsOnlyDigitsAndMasks) {
+  writeCards({
+      {"Letter O", "4000123412341234", "12/2O29", "", "", "", 0, 0},
+      {"Two slashes", "4000123412345678", "1/1/27", "", "", "", 0, 0},
+      {"No year", "55", "12/-1", "", "", "", 0, 0},
+      {"Huge", "4000123412349999", "99999999999/25", "", "", "", 0, 0},
+      {"Good", "4000123412340000", "12/2029", "", "", "", 0, 0},
+  });
+  const Outcome listed = run({"expiring", "--mask"});
+  EXPECT_EQ(listed.status, kCardsListed);
+  EXPECT_EQ(listed.out,
+            "Letter O     ************1234  12/2O29         unknown expiry\n"
+            "Two slashes  ************5678  1/1/27          unknown expiry\n"
+            "No year      55                12/-1           unknown expiry\n"
+            "Huge         ************9999  99999999999/25  unknown expiry\n");
+}
+
 TEST_F(Companions, ExportThenImportGivesTheSameFile) {
   std::vector<CardRecord> cards = sixtyCards();
   cards.push_back(kFirstBank);
@@ -231,7 +248,24 @@ TEST_F(Companions, UsageErrorsAreStatusTwo) {
        "unknown option '--within'; usage: talveron find TEXT [--mask] [--data PATH]"},
       {{"expiring", "--within", "-1"},
        "--within needs a number of days, not '-1'; usage: talveron expiring [--within DAYS] "
+       "[--mask] [--data PATH]"},
+      {{"expiring", "--within", "99999999999"},
+       "--within needs a number of days, not '99999999999'; usage: talveron expiring [--within "
+       "DAYS] [--mask] [--data PATH]"},
+      // An option given twice is a mistake, whatever the values.
+      {{"expiring", "--within", "3", "--within=3"},
+       "--within is given twice; usage: talveron expiring [--within DAYS] [--mask] [--data PATH]"},
+      {{"find", "a", "--mask", "--mask"},
+       "--mask is given twice; usage: talveron find TEXT [--mask] [--data PATH]"},
+      {{"find", "a", "--data", "x", "--data=y"},
+       "--data is given twice; usage: talveron find TEXT [--mask] [--data PATH]"},
+      {{"export", "--format", "csv", "--format", "csv"},
+       "--format is given twice; usage: talveron export --format csv|keepass-xml|bitwarden-json "
        "[--data PATH]"},
+      // Anything that starts with "-" is an option, "-" alone aside (standard input).
+      {{"find", "-x"}, "unknown option '-x'; usage: talveron find TEXT [--mask] [--data PATH]"},
+      {{"find", "-mask", "a"},
+       "unknown option '-mask'; usage: talveron find TEXT [--mask] [--data PATH]"},
       {{"expiring", "--within"}, ""},
       {{"export"},
        "export needs --format; usage: talveron export --format "
@@ -264,9 +298,40 @@ TEST_F(Companions, UsageErrorsAreStatusTwo) {
     }
     EXPECT_EQ(out.str(), "");
   }
-  // "--" ends the options, so a name may start with "--".
-  writeCards({{"--odd", "1", "", "", "", "", 0, 0}});
+  // "--" ends the options, so a name may start with "-", even one that reads as an option.
+  writeCards({{"--odd", "1", "", "", "", "", 0, 0}, {"a -h b", "2", "", "", "", "", 0, 0}});
   EXPECT_EQ(run({"find", "--", "--odd"}).out, "--odd  1\n");
+  EXPECT_EQ(run({"find", "--", "-h"}).out, "a -h b  2\n");
+  EXPECT_EQ(run({"find", "--mask", "--", "-"}).out, "--odd   1\na -h b  2\n");
+}
+
+TEST_F(Companions, EveryCommandHasItsHelp) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    std::string_view usage;
+  } cases[] = {
+      {{"find", "--help"}, "Usage: talveron find TEXT [--mask] [--data PATH]\n"},
+      {{"find", "-h"}, "Usage: talveron find TEXT [--mask] [--data PATH]\n"},
+      // Help is asked for whatever else the line lacks or holds.
+      {{"find", "a", "b", "-h"}, "Usage: talveron find TEXT [--mask] [--data PATH]\n"},
+      {{"expiring", "--within", "9", "--help"},
+       "Usage: talveron expiring [--within DAYS] [--mask] [--data PATH]\n"},
+      {{"export", "-h"},
+       "Usage: talveron export --format csv|keepass-xml|bitwarden-json [--data PATH]\n"},
+      {{"import", "--help"},
+       "Usage: talveron import --format csv|bitwarden-json FILE [--data PATH]\n"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream out;
+    std::ostringstream err;
+    // No data file is looked at: the data path does not exist.
+    EXPECT_EQ(runCompanion(c.arguments, h.os, noTerminal, kToday, out, err), 0) << c.usage;
+    EXPECT_EQ(out.str().rfind(c.usage, 0), 0u) << out.str();
+    EXPECT_NE(out.str().find("  -h, --help"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  --data PATH"), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
+  }
+  EXPECT_EQ(h.os.calls("open"), 0);
 }
 
 }  // namespace

@@ -6,14 +6,18 @@
 namespace talveron {
 namespace {
 
-// Digits only, as a number; -1 when the text is empty or holds anything else.
-int digitsValue(std::string_view text) {
-  if (text.empty()) return -1;
-  int value = 0;
+bool allDigits(std::string_view text) {
+  if (text.empty()) return false;
   for (const char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
+    if (c < '0' || c > '9') return false;
   }
+  return true;
+}
+
+// The value of a text of at most four digits (looked at with allDigits first), so it always fits.
+int smallValue(std::string_view digits) {
+  int value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
   return value;
 }
 
@@ -40,11 +44,15 @@ std::optional<ExpiryMonth> readExpiry(std::string_view text, const CalendarDate&
   if (slash == std::string_view::npos) return std::nullopt;
   const std::string_view monthText = text.substr(0, slash);
   const std::string_view yearText = text.substr(slash + 1);
-  const int month = digitsValue(monthText);
-  const int year = digitsValue(yearText);
-  if (monthText.size() > 2 || month < 1 || month > 12) return std::nullopt;
+  // Every character is looked at before any value is taken, so a letter O for a zero, a second
+  // slash or a sign is an unknown expiry, and digits of any length cannot overflow: only the
+  // lengths of the three forms are ever turned into numbers.
+  if (!allDigits(monthText) || !allDigits(yearText)) return std::nullopt;
+  if (monthText.size() > 2 || (yearText.size() != 2 && yearText.size() != 4)) return std::nullopt;
+  const int month = smallValue(monthText);
+  if (month < 1 || month > 12) return std::nullopt;
+  const int year = smallValue(yearText);
   if (yearText.size() == 4) return ExpiryMonth{year, month};
-  if (yearText.size() != 2 || year < 0) return std::nullopt;
   int full = today.year - today.year % 100 + year;
   if (full > today.year + 49) full -= 100;
   if (full < today.year - 50) full += 100;

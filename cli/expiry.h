@@ -18,9 +18,9 @@ struct ExpiryMonth {
   int month = 0;
 };
 
-// The month of an expiry written M/YY, MM/YY or MM/YYYY (blanks around it allowed); nothing for
-// any other text. A two-digit year is the one of its century nearest to `today`: within 50 years
-// before it and 49 after.
+// The month of an expiry written M/YY, MM/YY or MM/YYYY (blanks around it allowed), its month and
+// year all digits; nothing for any other text, however long. A two-digit year is the one of its
+// century nearest to `today`: within 50 years before it and 49 after.
 std::optional<ExpiryMonth> readExpiry(std::string_view text, const CalendarDate& today);
 
 // Days from `today` to the last day of the month: 0 on that day, negative once it has passed.

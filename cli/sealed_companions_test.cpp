@@ -4,6 +4,7 @@
 // to the disk: every write that reaches the system is looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "cardfile/card_line.h"
+#include "cli/card_columns.h"
 #include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/directory_lock.h"
@@ -138,6 +140,28 @@ TEST_F(SealedCompanions, ReadingCommandsGiveWhatTheyGiveOnThePlainFile) {
     EXPECT_EQ(fromSealed.status, fromPlain.status);
     EXPECT_EQ(fromSealed.err, "");
     EXPECT_EQ(h.readFile("MDX.AGE"), sealed_);
+  }
+}
+
+// A listing too long to hold is written by a second pass, over the cards in locked memory.
+TEST_F(SealedCompanions, ALongListingReadsTheSealedCardsTwice) {
+  std::string cards;
+  for (int i = 0; i < 15000; ++i) {
+    cards += line("Card " + std::to_string(i), "4000 0000 " + std::to_string(i), "1/20");
+  }
+  h.writeFile("MDX.AGE", sealBytes(newSealKey(kPassphrase, 10), cards));
+  for (const std::vector<std::string_view>& command :
+       std::vector<std::vector<std::string_view>>{{"find", "card", "--mask"}, {"expiring"}}) {
+    const Outcome fromSealed = run(command, {std::string(kPassphrase)});
+    std::filesystem::rename(h.path("MDX.AGE"), h.path("sealed"));
+    h.writeFile("MDX.DAT", cards);
+    const Outcome fromPlain = run(command, {});
+    std::filesystem::remove(h.path("MDX.DAT"));
+    std::filesystem::rename(h.path("sealed"), h.path("MDX.AGE"));
+    EXPECT_EQ(std::count(fromPlain.out.begin(), fromPlain.out.end(), '\n'), 15000);
+    EXPECT_GT(fromPlain.out.size(), CardColumns::kHeldBytes);
+    EXPECT_EQ(fromSealed.out, fromPlain.out) << command[0];
+    EXPECT_EQ(fromSealed.err, "") << command[0];
   }
 }
 

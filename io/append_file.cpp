@@ -153,27 +153,46 @@ std::string AppendFile::bytesToAdd() const {
   return (lineEnd_ ? "\r\n" : "") + leadIn_ + added_;
 }
 
+int AppendFile::writeAt(std::string_view bytes, off_t at) {
+  for (size_t written = 0; written < bytes.size();) {
+    const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
+                                 at + static_cast<off_t>(written));
+    if (n < 0) return errno;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+int AppendFile::flush() {
+  return os_.fsync(fd_) < 0 && errno != EINVAL ? errno : 0;
+}
+
 void AppendFile::appendInPlace() {
   const std::string bytes = bytesToAdd();
+  const std::string_view first = std::string_view(bytes).substr(0, 1);
+  const std::string_view rest = std::string_view(bytes).substr(1);
   // A signal that ends the program is looked for before anything is written and once all of it
-  // is on the disk, before it is taken as done: ending there leaves the file as it was (the
-  // append that is given up is cut back as it is dropped).
+  // is on the disk, before it is shown: ending there leaves the file as it was (the append that
+  // is given up is cut back as it is dropped).
   os_.checkInterruption();
   attempted_ = true;
-  const int error = [&] {
-    for (size_t written = 0; written < bytes.size();) {
-      const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                   length_ + static_cast<off_t>(written));
-      if (n < 0) return errno;
-      written += static_cast<size_t>(n);
-    }
-    if (os_.fsync(fd_) < 0 && errno != EINVAL) return errno;
-    return 0;
-  }();
+  // Readers take no lock. Until the whole append is on the disk a Ctrl+Z stands where its first
+  // byte goes, and to every reader the data ends there: a reader sees the file as it was or
+  // with all of the append, never a part of it (nor an append that fails and is cut back). The
+  // first byte is written over the Ctrl+Z last, a single byte that a reader sees before or after
+  // and never in between. A power cut before then leaves the old data, with the new bytes
+  // hidden behind the Ctrl+Z, which the next append treats as any Ctrl+Z (a mark in the last
+  // 128 bytes is written over, more is kept after the new cards). Only a failure of the last
+  // flush takes back an append that a reader may already have seen, whole.
+  int error = writeAt(std::string_view(&kCtrlZ, 1), length_);
+  if (error == 0) error = writeAt(rest, length_ + 1);
+  if (error == 0) error = flush();
   if (error == 0) {
     os_.checkInterruption();
-    return;
+    error = writeAt(first, length_);
   }
+  if (error == 0) error = flush();
+  if (error == 0) return;
   // All or nothing: the file is back at its old length before the failure is shown. When that
   // fails too, that is the failure met; the retry cuts back first.
   if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);

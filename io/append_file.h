@@ -1,8 +1,10 @@
 // Appending to a data file, all or nothing. The bytes are kept until the close, then written in
 // one step after the data: when any part of that step fails, the file is cut back to the length
 // it had when it was opened before the message is shown, and after the recovery the whole append
-// is written again from that length, so a card is never written twice. A file that is dropped
-// without being closed is left as it was; one that this append created is removed.
+// is written again from that length, so a card is never written twice. Until all of it is on the
+// disk, a Ctrl+Z stands in place of its first byte, so a reader that takes no lock sees the data
+// end there: the file as it was, or with the whole append, never a part of it. A file that is
+// dropped without being closed is left as it was; one that this append created is removed.
 //
 // The data is read once as the file is opened, through a scan that the caller gives (the card
 // format is not known here): it tells what must go before the new bytes, and where it stops is
@@ -57,6 +59,10 @@ class AppendFile : public Channel {
   // the first time, cut back to that length where an earlier attempt could not do it.
   void prepare(const std::string& name);
   void appendInPlace();
+  // Writes all of `bytes` at `at`; 0, or the errno of the failure.
+  int writeAt(std::string_view bytes, off_t at);
+  // Makes what was written durable; 0, or the errno of the failure.
+  int flush();
   void appendByRewrite();
   void release();
   void removeCreated();

@@ -35,11 +35,11 @@ CommandDataPath commandDataPath(Os& os, std::string_view given) {
   struct stat status {};
   if (os.stat(host, &status) < 0) {
     const int error = errno;
-    if (error == ENOENT) return {"", host + ": no such directory; nothing was written"};
-    return {"", "cannot open " + host + ": " + std::strerror(error)};
+    if (error == ENOENT) return {typed, host + ": no such directory; nothing was written"};
+    return {typed, "cannot open " + host + ": " + std::strerror(error)};
   }
   if (!S_ISDIR(status.st_mode)) {
-    return {"", host + " is not a directory; nothing was written"};
+    return {typed, host + " is not a directory; nothing was written"};
   }
   if (!host.ends_with('/')) typed += '/';
   return {typed, ""};

@@ -44,12 +44,20 @@ InputFile::~InputFile() {
 
 bool InputFile::refill() {
   if (fd_ < 0) return false;
+  const off_t at = bufferStart_ + static_cast<off_t>(end_);
+  size_t want = buffer_.size();
+  if (rereadEnd_ >= 0) {
+    if (at >= rereadEnd_) return false;
+    want = std::min(want, static_cast<size_t>(rereadEnd_ - at));
+  }
   if (tap_ != nullptr) {
     tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
     tapStart_ = 0;
   }
   const ssize_t got = choice_.run([&] {
-    const ssize_t n = choice_.os().read(fd_, buffer_.data(), buffer_.size());
+    Os& os = choice_.os();
+    const ssize_t n = rereadEnd_ < 0 ? os.read(fd_, buffer_.data(), want)
+                                     : os.pread(fd_, buffer_.data(), want, at);
     if (n < 0) failFile("read", path_, errno);
     return n;
   });

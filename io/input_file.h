@@ -55,6 +55,16 @@ class InputFile final : public Channel {
     return {buffer_.data() + next_, end_ - next_};
   }
   void skip(size_t count) { next_ += count; }
+  // Reads the bytes from `from` up to `to` again, both places already read (a second pass over
+  // part of the file): the bytes read ahead are dropped, each read from now on names its place
+  // (pread), and the file ends at `to`, so exactly the bytes that were read come again, whatever
+  // was added to the file since.
+  void reread(off_t from, off_t to) {
+    bufferStart_ = from;
+    next_ = 0;
+    end_ = 0;
+    rereadEnd_ = to;
+  }
   // Appends bytes to `out` up to (not including) the first byte marked in `stops`, or to the end
   // of the file, or until `out` holds `limit` bytes; the scan runs over the buffer, not byte by
   // byte through get().
@@ -88,6 +98,7 @@ class InputFile final : public Channel {
   size_t next_ = 0;
   size_t end_ = 0;
   off_t bufferStart_ = 0;  // the file position of the buffer's first byte
+  off_t rereadEnd_ = -1;   // where the file ends for a reread; -1 before one
   std::string* tap_ = nullptr;
   size_t tapStart_ = 0;
 };

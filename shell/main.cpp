@@ -1,14 +1,15 @@
 // Program entry. --help and --version print and end; the companion commands (find, expiring,
 // export, import) and seal/unseal run without the screens, ended by a termination signal as the
-// screens are; any other argument is a usage error. With
-// no arguments the terminal is set up, the program runs until it ends by menu choice 8, Ctrl+C in
-// an entry, a termination signal or a fatal error, and the terminal is given back before anything
-// is printed.
+// screens are; --data PATH starts the screens with PATH as the data path; any other argument is
+// a usage error. Otherwise the terminal is set up, the program runs until it ends by menu choice 8,
+// Ctrl+C in an entry, a termination signal or a fatal error, and the terminal is given back before
+// anything is printed.
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "cli/companions.h"
 #include "io/control_bytes.h"
 #include "io/core_dumps.h"
+#include "io/data_path.h"
 #include "io/os.h"
 #include "screen/kit.h"
 #include "screen/program_exit.h"
@@ -78,8 +80,10 @@ int runSealOrUnseal(const talveron::CommandLine& line) {
 }
 
 // The full-screen program, until it ends: the exit status, or a termination signal raised again
-// once the terminal is given back.
-int runFullScreen() {
+// once the terminal is given back. A data path from --data answers the data path question; a
+// directory it names may leave out its closing "/", and a wrong one meets the same messages as a
+// typed one.
+int runFullScreen(const std::optional<std::string>& givenDataPath) {
   using namespace talveron;
   std::setlocale(LC_ALL, "");
   std::setlocale(LC_NUMERIC, "C");
@@ -93,6 +97,8 @@ int runFullScreen() {
     Clock clock;
     NcursesTerminal terminal(clock);
     Os os;
+    std::optional<std::string> dataPath;
+    if (givenDataPath) dataPath = commandDataPath(os, *givenDataPath).path;
     CardStore store(os);
     // A termination signal ends a wait on a device (a busy printer) as it ends a wait for a key.
     const auto endOnSignal = [] {
@@ -104,7 +110,7 @@ int runFullScreen() {
     ScreenRecovery failures(kit);
     App app(kit, clock, store, failures, devices);
     try {
-      runProgram(app);
+      runProgram(app, dataPath);
     } catch (const ProgramExit& exit) {
       status = exit.status;
       kit.present();
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
       return written ? line.status : 1;
     }
     if (!line.command.empty()) return runSealOrUnseal(line);
-    return runFullScreen();
+    return runFullScreen(line.givenDataPath);
   } catch (const std::bad_alloc&) {
     // Out of memory before a command or the screens were under way (a command's own is met in
     // its run): nothing was written.

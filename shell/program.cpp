@@ -6,10 +6,10 @@
 
 namespace talveron {
 
-void runProgram(App& app) {
+void runProgram(App& app, const std::optional<std::string>& givenDataPath) {
   showTitle(app.kit);
   SealedCardFile sealed(app);
-  startUp(app, sealed);
+  startUp(app, sealed, givenDataPath);
   runMainMenu(app, sealed);
 }
 

@@ -99,6 +99,28 @@ TEST(PathPrompt, RefusedEntryRedoesBelowTheBoxWithoutRedrawing) {
   EXPECT_TRUE(matchesScreen(h.screen(), "path-prompt-redo"));
 }
 
+// A data path from the command line (--data) is the answer: the question is not asked, no key
+// is read, and nothing of the path box is drawn.
+TEST(PathPrompt, AGivenDataPathIsTheAnswer) {
+  Harness h;
+  h.terminal.type("A:\r");
+  SealedCardFile sealed(h.app);
+  ASSERT_TRUE(h.run([&](App& app) { startUp(app, sealed, std::string("C:\\MISSING\\")); }));
+  EXPECT_EQ(h.app.dataPath, "C:\\MISSING\\");
+  EXPECT_EQ(h.terminal.keysLeft(), 3u);
+  EXPECT_EQ(textAt(h.screen(), 12, 1, 80), std::string(80, ' '));
+}
+
+// Going back from the passphrase of a sealed file given so asks the question as ever.
+TEST(PathPrompt, GoingBackFromAGivenPathAsksTheQuestion) {
+  Harness h;
+  h.writeFile("MDX.AGE", "age-encryption.org/v1\n");  // cut short: refused, back to the question
+  SealedCardFile sealed(h.app);
+  h.terminal.type("x");  // past the refusal
+  EXPECT_FALSE(h.run([&](App& app) { startUp(app, sealed, h.dir()); }));
+  EXPECT_EQ(textAt(h.screen(), 12, 7, 34), "Enter Drive & Path for Data File: ");
+}
+
 TEST(MainMenu, DrawsTheBoxAndWaitsBelowIt) {
   Harness h;
   h.kit.setColors(kYellow, kBlack, kBlack);  // as the start-up and every choice leave them

@@ -4,12 +4,18 @@
 
 namespace talveron {
 
-void startUp(App& app, SealedCardFile& sealed) {
+void startUp(App& app, SealedCardFile& sealed, const std::optional<std::string>& givenDataPath) {
   Kit& kit = app.kit;
   kit.use(Role::kNormal);
   kit.clearScreen();
+  bool given = givenDataPath.has_value();
   do {
-    askDataPath(app);
+    if (given) {
+      app.dataPath = *givenDataPath;
+      given = false;
+    } else {
+      askDataPath(app);
+    }
   } while (!sealed.open());
   kit.use(Role::kNormal);
 }

@@ -141,6 +141,31 @@ TEST_F(CompanionsE2e, FindSeesEveryCardOfALongFile) {
             "Card 59  ********1-59  1/30\n");
 }
 
+// Each command's help on standard output with status 0, whatever else is on the line; "--"
+// ends the options, so a text that looks like one is searched for.
+TEST_F(CompanionsE2e, HelpAndTheEndOfTheOptions) {
+  writeFile("MDX.DAT", "\"Dash -h Bank\",\"1\",\"1/30\",\"\",\"\",\"\",0,0\r\n" + kFirstBank);
+  for (const std::string command : {"find", "expiring", "export", "import", "seal", "unseal"}) {
+    for (const std::string help : {"--help", "-h"}) {
+      const Ran ran = shell("talveron " + command + " " + help + " --data nowhere");
+      EXPECT_EQ(ran.status, 0) << command << help << ran.err;
+      EXPECT_EQ(ran.out.rfind("Usage: talveron " + command, 0), 0u) << ran.out;
+      EXPECT_EQ(ran.err, "");
+    }
+  }
+  Ran ran = shell("talveron find -- -h");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "Dash -h Bank  1  1/30\n");
+  ran = shell("talveron find bank --mask --mask");
+  EXPECT_EQ(ran.status, 2);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err,
+            "talveron: --mask is given twice; usage: talveron find TEXT [--mask] [--data PATH]\n");
+  ran = shell("talveron expiring --mask --within 0");
+  EXPECT_EQ(ran.status, 3) << ran.err;
+  EXPECT_EQ(ran.out, "First Bank  *********0123  11/91  expired\n");
+}
+
 TEST_F(CompanionsE2e, ImportIntoADirectoryAndItsErrors) {
   std::filesystem::create_directory(dir() / "cards");
   writeFile("good.csv", kHeader + "\"Caf\u00e9, Inc.\",55,12/2099,Box 1,Town,555,.5,0\r\n");

@@ -765,21 +765,44 @@ TEST_F(KilledAtACallE2e, ADeletionKilledAtEachStepOfItsRewrite) {
   quit(session);
 }
 
-TEST_F(KilledAtACallE2e, AnAddKilledAtItsWriteOrItsFlush) {
+// Until an add is all on the disk a Ctrl+Z stands in place of its first byte, which is written
+// last: killed before then, the file reads as the old cards (the new bytes hidden behind the
+// Ctrl+Z, which the next add writes over as a mark at the end); after it, with the new card.
+TEST_F(KilledAtACallE2e, AnAddKilledAtItsWritesOrItsFlushes) {
   const std::string old = kAlpha.line();
-  for (const std::string call : {"pwrite64", "fsync"}) {
-    SCOPED_TRACE(call);
+  const std::string gamma = kGamma.line();
+  const std::string hidden = old + "\x1a" + gamma.substr(1);
+  const struct {
+    std::string call;
+    int nth;
+    std::string file;
+  } cases[] = {
+      {"pwrite64", 1, old},           // the Ctrl+Z
+      {"pwrite64", 2, old + "\x1a"},  // the new bytes but the first
+      {"fsync", 1, hidden},           // their flush
+      {"pwrite64", 3, hidden},        // the first byte, over the Ctrl+Z
+      {"fsync", 2, old + gamma},      // its flush: the card is there
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call + " " + std::to_string(c.nth));
     writeFile("MDX.DAT", old);
     {
-      TmuxSession session(dir(), {}, killedAt(call, 1));
+      TmuxSession session(dir(), {}, killedAt(c.call, c.nth));
       reachMenu(session);
       addCards(session, {kGamma});
       EXPECT_EQ(session.waitForExit(), 128 + SIGKILL) << session.picture();
     }
-    const std::string now = readFile("MDX.DAT");
-    EXPECT_EQ(now, call == "pwrite64" ? old : old + kGamma.line());
+    EXPECT_EQ(readFile("MDX.DAT"), c.file);
     EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"MDX.DAT"});
   }
+  // The next add writes over what a killed one left hidden.
+  writeFile("MDX.DAT", hidden);
+  TmuxSession session(dir());
+  reachMenu(session);
+  addCards(session, {kGamma});
+  ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
+  EXPECT_EQ(readFile("MDX.DAT"), old + gamma);
+  quit(session);
 }
 
 // A file-size limit (prlimit --fsize) below what a choice writes: the write past it fails with

@@ -56,7 +56,8 @@ TEST_F(StandardErrorE2e, AnArgumentAndATermValueShowTheirEscapes) {
   } cases[] = {
       {"'" + std::string(TALVERON_BINARY) + "' '" + kPlanted + "'",
        "talveron: unknown argument '" + kShown +
-           "'; usage: talveron [--help | --version | seal [PATH] | unseal [PATH]]\n"},
+           "'; usage: talveron [--data PATH | --help | --version | "
+           "{seal|unseal|find|expiring|export|import|merge|textconv|git-setup} ...]\n"},
       {"TERM='" + kPlanted + "' script -qec '" + TALVERON_BINARY + "' /dev/null </dev/null",
        "talveron: cannot use this terminal (TERM=" + kShown + ")"},
       // The commands name the data path they were given: seal and unseal, and a companion.

@@ -99,7 +99,7 @@ TmuxSession::TmuxSession(const std::filesystem::path& workDir,
   }
   const std::string program = "echo $$ > " + shellQuote(pidFile_.string()) + "; exec " +
                               options.runUnder + " " + shellQuote(TALVERON_BINARY) + " " +
-                              options.redirections;
+                              options.arguments + " " + options.redirections;
   // The wrapper shell ignores Ctrl+C as an interactive shell's job control would keep it from
   // seeing it: the signal is the program's, which installs its own handling, and the wrapper
   // lives on to write the status.

@@ -26,6 +26,8 @@ struct SessionOptions {
   std::string name = "";
   // A command the program runs under, e.g. "setpriv --reuid=65534 --regid=65534 --clear-groups".
   std::string runUnder = "";
+  // Arguments of the program, as shell words, e.g. "--data cards".
+  std::string arguments = "";
   // Redirections after the program, e.g. "</dev/null >log".
   std::string redirections = "";
   // An interactive shell with job control instead of the program, for tests that start the

@@ -32,7 +32,7 @@ out=$("$program" --version 2>"$scratch/err") || fail "--version exits with $?"
 [ ! -s "$scratch/err" ] || fail "--version writes to standard error"
 
 "$program" --help >"$scratch/help" 2>"$scratch/err" || fail "--help exits with $?"
-[ "$(head -n 1 "$scratch/help")" = "Usage: talveron [--help | --version]" ] ||
+[ "$(head -n 1 "$scratch/help")" = "Usage: talveron [--data PATH]" ] ||
   fail "--help starts with '$(head -n 1 "$scratch/help")'"
 grep -q 'talveron(1)' "$scratch/help" || fail "--help does not name the manual page"
 [ ! -s "$scratch/err" ] || fail "--help writes to standard error"
