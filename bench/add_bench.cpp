@@ -95,6 +95,9 @@ void BM_AddOneCardAgainstWc(benchmark::State& state) {
     CardStore store(os);
     App app(kit, clock, store, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
+    store.setDataPath(app.dataPath);
+    // As the menu runs a choice: its lock, and the store's pick, last for the choice.
+    const ChoiceScope scope(app);
     app.cards[1] = sampleCard(7);
     app.cards[2].name = "END";
 

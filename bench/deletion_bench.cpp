@@ -132,6 +132,9 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     CardStore store(os);
     App app(kit, clock, store, failures, DeviceSettings{});
     app.dataPath = dir.string() + "/";
+    store.setDataPath(app.dataPath);
+    // As the menu runs a choice: its lock, and the store's pick, last for the choice.
+    const ChoiceScope scope(app);
 
     const auto passStart = Clock::now();
     if (kind == Pass::kProgram) {
