@@ -32,7 +32,11 @@ off_t endOfData(InputFile& data) {
 }  // namespace
 
 AppendFile::AppendFile(MenuChoice& choice, std::string file, DataScan scan)
-    : choice_(choice), os_(choice.os()), file_(std::move(file)), scan_(std::move(scan)) {}
+    : choice_(choice),
+      os_(choice.os()),
+      file_(std::move(file)),
+      scan_(std::move(scan)),
+      added_(choice, file_) {}
 
 std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path,
                                              DataScan scan) {
@@ -147,41 +151,47 @@ void AppendFile::close() {
   if (created_ && !byRewrite) flushDirectoryOf(choice_, createdPath_);
 }
 
-std::string AppendFile::bytesToAdd() const {
-  return (lineEnd_ ? "\r\n" : "") + leadIn_ + added_;
+std::string AppendFile::leadIn() const {
+  return (lineEnd_ ? "\r\n" : "") + leadIn_;
 }
 
 void AppendFile::appendInPlace() {
-  const std::string bytes = bytesToAdd();
   // A signal that ends the program is looked for before anything is written and once all of it
   // is on the disk, before it is taken as done: ending there leaves the file as it was (the
   // append that is given up is cut back as it is dropped).
   os_.checkInterruption();
   attempted_ = true;
-  const int error = [&] {
+  off_t at = length_;
+  const auto put = [&](std::string_view bytes) {
     for (size_t written = 0; written < bytes.size();) {
       const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                   length_ + static_cast<off_t>(written));
-      if (n < 0) return errno;
+                                   at + static_cast<off_t>(written));
+      if (n < 0) fail("write", errno);
       written += static_cast<size_t>(n);
     }
-    if (os_.fsync(fd_) < 0 && errno != EINVAL) return errno;
-    return 0;
-  }();
-  if (error == 0) {
-    os_.checkInterruption();
-    return;
+    at += static_cast<off_t>(bytes.size());
+  };
+  try {
+    put(leadIn());
+    added_.replay(put);
+    if (os_.fsync(fd_) < 0 && errno != EINVAL) fail("write", errno);
+  } catch (const DeviceError&) {
+    // All or nothing: the file is back at its old length before the failure is shown. When that
+    // fails too, that is the failure met; the retry cuts back first.
+    if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+    throw;
   }
-  // All or nothing: the file is back at its old length before the failure is shown. When that
-  // fails too, that is the failure met; the retry cuts back first.
-  if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
-  fail("write", error);
+  os_.checkInterruption();
 }
 
 void AppendFile::appendByRewrite() {
-  const std::string added = bytesToAdd();
+  const std::string lead = leadIn();
   const bool keepTail = length_ - dataEnd_ > kCtrlZWindow;
   rewriteFile(choice_, file_, [&](Rewrite& rewrite) {
+    const auto writeAdded = [&] {
+      rewrite.write(lead);
+      added_.replay([&](std::string_view bytes) { rewrite.write(bytes); });
+    };
     std::unique_ptr<InputFile> old = InputFile::open(choice_, file_);
     bool addedYet = false;
     for (std::string_view bytes; !(bytes = old->buffered()).empty(); old->skip(bytes.size())) {
@@ -190,12 +200,12 @@ void AppendFile::appendByRewrite() {
           dataEnd_ <= at ? 0 : std::min(bytes.size(), static_cast<size_t>(dataEnd_ - at));
       rewrite.write(bytes.substr(0, data));
       if (!addedYet && data < bytes.size()) {
-        rewrite.write(added);
+        writeAdded();
         addedYet = true;
       }
       if (keepTail) rewrite.write(bytes.substr(data));
     }
-    if (!addedYet) rewrite.write(added);
+    if (!addedYet) writeAdded();
     return true;
   });
 }

@@ -26,16 +26,6 @@ std::string readAll(InputFile& file) {
   return out;
 }
 
-// The names on the disk, as the system lists them (never through the seam in memory).
-std::vector<std::string> onDisk(const Harness& h) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(h.dir())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A data directory whose data file lives in memory, held with `initial` (nothing: missing), and
 // a menu choice on that seam.
 struct InMemory {
@@ -70,14 +60,14 @@ TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
   const bool done = rewriteFile(choice, m.h.path("MDX.DAT"), [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> old = InputFile::open(choice, m.h.path("MDX.DAT"));
     rewrite.write(readAll(*old) + "new card\r\n");
-    seen.push_back(onDisk(m.h));
+    seen.push_back(m.h.namesOnDisk());
     return true;
   });
   ASSERT_TRUE(done);
   EXPECT_EQ(m.data(), "old card\r\nnew card\r\n");
   EXPECT_TRUE(m.files.changed());
   // While the rewrite ran and after it, the disk held only what was there before.
-  seen.push_back(onDisk(m.h));
+  seen.push_back(m.h.namesOnDisk());
   for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"MDX.AGE"});
   // Through the seam the directory shows the data file beside what the disk holds.
   std::vector<std::string> listed;
@@ -95,7 +85,7 @@ TEST(SealedOs, AnAppendCreatesAMissingDataFileInMemoryAsTheUsersOwn) {
   file->close();
   EXPECT_EQ(m.data(), "first\r\n");
   EXPECT_TRUE(m.files.changed());
-  EXPECT_TRUE(onDisk(m.h).empty());
+  EXPECT_TRUE(m.h.namesOnDisk().empty());
   struct stat status {};
   ASSERT_EQ(m.files.lstat(m.h.path("MDX.DAT"), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
