@@ -23,7 +23,7 @@ const CommandRule kCommands[] = {
      "",
      {"--format"}},
     {"import",
-     "talveron import --format csv|bitwarden-json FILE [--data PATH]",
+     "talveron import --format csv|bitwarden-json|keepass-xml FILE [--data PATH]",
      1,
      "the FILE to import",
      {"--format"}},
@@ -74,10 +74,9 @@ std::string checkComplete(const CommandRule& rule, const CommandOptions& options
     return "unexpected argument '" + options.operands[rule.operands] + "'";
   }
   if (rule.options.size() == 1 && rule.options[0] == "--format") {
-    const bool importing = rule.name == "import";
     if (options.format.empty()) return std::string(rule.name) + " needs --format";
     if (options.format != "csv" && options.format != "bitwarden-json" &&
-        (importing || options.format != "keepass-xml")) {
+        options.format != "keepass-xml") {
       return "unknown format '" + options.format + "'";
     }
   }
