@@ -1,6 +1,7 @@
 // The whole card file written for another program: CSV with a header row, KeePass 2 XML (one
 // entry per card in a group named TALVERON) or Bitwarden's unencrypted JSON export (card
-// items). Texts are UTF-8; numbers are written as the card line writes them.
+// items). Texts are UTF-8; numbers are written as the card line writes them. Each card is
+// written as it comes, so memory does not grow with the file.
 #pragma once
 
 #include <memory>
@@ -18,20 +19,6 @@ enum class ExportFormat { kCsv, kKeepassXml, kBitwardenJson };
 // The format of its name on the command line ("csv", "keepass-xml", "bitwarden-json").
 std::optional<ExportFormat> exportFormatNamed(std::string_view name);
 
-// The CSV header row's column names, in order.
-inline constexpr std::string_view kCsvColumns[] = {"name",        "account",        "expires",
-                                                   "address",     "city_state_zip", "phone",
-                                                   "credit_line", "annual_fee"};
-
-// Names of the card's fields in the KeePass entry strings and the Bitwarden custom fields.
-inline constexpr std::string_view kExpiresField = "Expires";
-inline constexpr std::string_view kAddressField = "Address";
-inline constexpr std::string_view kCityStateZipField = "City State Zip";
-inline constexpr std::string_view kPhoneField = "Phone";
-inline constexpr std::string_view kCreditLineField = "Credit Line";
-inline constexpr std::string_view kAnnualFeeField = "Annual Fee";
-inline constexpr std::string_view kAccountField = "Account";
-
 class CardExport {
  public:
   virtual ~CardExport() = default;
@@ -43,5 +30,9 @@ class CardExport {
 // A writer that has written what comes before the first card. `today` reads two-digit years.
 std::unique_ptr<CardExport> startExport(ExportFormat format, std::ostream& out,
                                         const CalendarDate& today);
+
+// The writers of each format, as startExport makes them.
+std::unique_ptr<CardExport> startKeepassExport(std::ostream& out, const CalendarDate& today);
+std::unique_ptr<CardExport> startBitwardenExport(std::ostream& out, const CalendarDate& today);
 
 }  // namespace talveron

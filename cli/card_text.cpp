@@ -1,8 +1,13 @@
 #include "cli/card_text.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "text/cp437.h"
 
@@ -76,7 +81,29 @@ std::string utf8FromCp437(std::string_view bytes) {
   return out;
 }
 
-Cp437Text cp437FromUtf8(std::string_view text) {
+namespace {
+
+// The text in NFC; nothing when it is not valid UTF-8. Text of ASCII alone is in NFC already.
+std::optional<std::string> composed(std::string_view text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(text);
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                   static_cast<utf8proc_ssize_t>(text.size()), &result,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(result, &std::free);
+  if (length < 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(result), static_cast<size_t>(length));
+}
+
+}  // namespace
+
+Cp437Text cp437FromUtf8(std::string_view utf8) {
+  const std::optional<std::string> normal = composed(utf8);
+  if (!normal) return {std::nullopt, "is not valid UTF-8"};
+  const std::string_view text = *normal;
   std::string bytes;
   bytes.reserve(text.size());
   for (size_t at = 0; at < text.size();) {

@@ -17,7 +17,9 @@ struct Cp437Text {
   std::string problem;               // why not: "is not valid UTF-8", or the missing character
 };
 
-// The code page 437 bytes of a UTF-8 text.
+// The code page 437 bytes of a UTF-8 text, brought to Unicode's composed form (NFC) first, so
+// that a letter and its accent written as two characters (as macOS writes file names and much
+// of the text it exports) is the one accented letter code page 437 has.
 Cp437Text cp437FromUtf8(std::string_view text);
 
 // The byte with the case of its letter folded (A-Z, and the accented and Greek letters that

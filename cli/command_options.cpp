@@ -44,13 +44,13 @@ const CommandRule kCompanions[] = {
      "",
      {"--format", "--data"}},
     {"import",
-     "talveron import --format csv|bitwarden-json FILE [--data PATH]",
+     "talveron import --format csv|bitwarden-json|keepass-xml FILE [--data PATH]",
      "Adds the cards of FILE (- for standard input) in one append, all of them or\n"
      "none, under the lock on the data directory. A card the data file cannot hold\n"
      "refuses the whole import, and the message names its line. Exit status 0; 1\n"
      "after one line on standard error; 2 for a usage error.\n"
      "\n"
-     "  --format NAME  csv or bitwarden-json\n",
+     "  --format NAME  csv, bitwarden-json or keepass-xml\n",
      1,
      1,
      "the FILE to import",
@@ -115,10 +115,9 @@ std::string checkComplete(const CommandRule& rule, const CommandOptions& options
     return "unexpected argument '" + options.operands[rule.mostOperands] + "'";
   }
   if (takes(rule, "--format")) {
-    const bool importing = rule.name == "import";
     if (options.format.empty()) return std::string(rule.name) + " needs --format";
     if (options.format != "csv" && options.format != "bitwarden-json" &&
-        (importing || options.format != "keepass-xml")) {
+        options.format != "keepass-xml") {
       return "unknown format '" + options.format + "'";
     }
   }

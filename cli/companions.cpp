@@ -1,11 +1,14 @@
 #include "cli/companions.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "cardfile/card_file.h"
+#include "cardfile/card_line.h"
+#include "cli/card_columns.h"
 #include "cli/card_export.h"
 #include "cli/card_import.h"
 #include "cli/card_listing.h"
@@ -130,41 +133,61 @@ std::string plural(size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// The names a card file holds, as hashes: eight bytes a card however long its name, so an
+// import into a large file stays small. Two names share a hash about once in 2^64 pairs, which
+// at worst miscounts the summary's names the file already had; the cards are never touched.
+class NamesHeld {
+ public:
+  void add(std::string_view name) { hashes_.push_back(std::hash<std::string_view>{}(name)); }
+  void done() {
+    std::sort(hashes_.begin(), hashes_.end());
+    hashes_.erase(std::unique(hashes_.begin(), hashes_.end()), hashes_.end());
+  }
+  bool has(std::string_view name) const {
+    return std::binary_search(hashes_.begin(), hashes_.end(), std::hash<std::string_view>{}(name));
+  }
+
+ private:
+  std::vector<size_t> hashes_;
+};
+
+// The import is one all-or-nothing append, whatever the size of its source, which is read once
+// (it may be a pipe): each card is checked and its line handed to the append as it is read, and
+// the append keeps what it is given in memory while it is little and in a temporary file of its
+// own past that (see StagedBytes), writing nothing into the card file until the whole source
+// has been read and every card in it checked. A source that refuses leaves the file as it was.
 int importCards(const Command& command) {
   const std::string& source = command.options.operands[0];
-  std::string text;
-  {
-    const std::unique_ptr<InputFile> file = InputFile::open(command.choice, source);
-    char block[65536];
-    for (size_t n; (n = file->readBlock(block, sizeof block)) > 0;) text.append(block, n);
-  }
-  ImportedCards imported;
+  const std::string shown = source == "-" ? "standard input" : source;
+  std::unique_ptr<InputFile> input = source == "-" ? InputFile::standardInput(command.choice, shown)
+                                                   : InputFile::openStream(command.choice, source);
+  const std::unique_ptr<AppendFile> file = openForAdding(command.choice, command.dataFile());
+  NamesHeld held;
+  forEveryCard(command.choice, file->path(), [&](const CardRecord& card) { held.add(card.name); });
+  held.done();
+  size_t added = 0;
+  size_t already = 0;
+  LeftOut leftOut;
   try {
-    imported = command.options.format == "csv" ? cardsFromCsv(text) : cardsFromBitwarden(text);
+    leftOut = importCards(*importFormatNamed(command.options.format), *input,
+                          [&](const CardRecord& card) {
+                            ++added;
+                            already += held.has(card.name) ? 1U : 0U;
+                            file->write(cardLine(card));
+                          });
   } catch (const ImportRefused& refused) {
-    throw CommandFailed{source + " line " + std::to_string(refused.line) + ": " + refused.why +
+    throw CommandFailed{shown + " line " + std::to_string(refused.line) + ": " + refused.why +
                         "; nothing imported"};
   }
-  std::unordered_set<std::string> names;
-  for (const CardRecord& card : imported.cards) names.insert(card.name);
-  std::unordered_set<std::string> existing;
-  appendCards(command.choice, command.dataFile(), imported.cards, [&](const std::string& file) {
-    forEveryCard(command.choice, file, [&](const CardRecord& card) {
-      if (names.contains(card.name)) existing.insert(card.name);
-    });
-  });
+  input.reset();
+  file->close();
   command.cards.sealBack(command.choice);
-  size_t already = 0;
-  for (const CardRecord& card : imported.cards) already += existing.contains(card.name) ? 1U : 0U;
-  std::string summary = plural(imported.cards.size(), "card", "cards") + " added";
+  std::string summary = plural(added, "card", "cards") + " added";
   if (already > 0) {
     summary += ", " + plural(already, "of them under a name", "of them under names") +
                " the file already had";
   }
-  if (imported.leftOut > 0) {
-    summary += "; " + plural(static_cast<size_t>(imported.leftOut), "item", "items") +
-               " that are not cards left out";
-  }
+  if (const std::string left = leftOut.summary(); !left.empty()) summary += "; left out: " + left;
   command.out << summary << "\n";
   return 0;
 }

@@ -134,7 +134,7 @@ TEST_F(Companions, ExportThenImportGivesTheSameFile) {
   cards.push_back({"\x01\x1b[2J glyphs \xe4", "", "", "", "", "", 1e7f, 99999.99f});
   writeCards(cards);
   const std::string original = h.readFile("MDX.DAT");
-  for (const std::string_view format : {"csv", "bitwarden-json"}) {
+  for (const std::string_view format : {"csv", "bitwarden-json", "keepass-xml"}) {
     const Outcome exported = run({"export", "--format", format});
     ASSERT_EQ(exported.status, 0) << exported.err;
     Harness empty;
@@ -146,7 +146,7 @@ TEST_F(Companions, ExportThenImportGivesTheSameFile) {
     const std::vector<std::string_view> import = {"import", "--format", format,
                                                   source,   "--data",   data};
     EXPECT_EQ(runCompanion(import, empty.os, noTerminal, kToday, out, err), 0) << err.str();
-    EXPECT_EQ(out.str(), "63 cards added\n");
+    EXPECT_EQ(out.str(), "63 cards added\n") << format;
     EXPECT_EQ(empty.readFile("MDX.DAT"), original) << format;
   }
 }
@@ -163,6 +163,18 @@ TEST_F(Companions, ImportAddsToTheFileAndCountsNamesItHad) {
                                        "\"First Bank\",\"9\",\"1/30\",\"\",\"\",\"\",0,0\r\n"
                                        "\"New\",\"8\",\"1/30\",\"\",\"\",\"\",0,0\r\n"
                                        "\"First Bank\",\"7\",\"1/30\",\"\",\"\",\"\",0,0\r\n");
+}
+
+TEST_F(Companions, TheSummarySaysWhatWasLeftOut) {
+  h.writeFile("in.json",
+              R"({"items": [{"type": 1, "name": "a login"},
+                            {"type": 3, "name": "A", "card": {"code": "123", "brand": "Visa"}}]})");
+  Outcome imported = run({"import", "--format", "bitwarden-json", h.path("in.json")});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out,
+            "1 card added; left out: 1 security code (never stored), 1 brand, 1 item that is not "
+            "a card\n");
+  EXPECT_EQ(h.readFile("MDX.DAT"), "\"A\",\"\",\"\",\"\",\"\",\"\",0,0\r\n");
 }
 
 TEST_F(Companions, ARefusedImportWritesNothing) {
@@ -218,6 +230,9 @@ TEST_F(Companions, FailuresAreOneLineAndStatusOne) {
             "talveron: cannot open " + h.path("MDX.DAT") + ": No such file or directory\n");
   EXPECT_EQ(run({"import", "--format", "csv", h.path("none.csv")}).err,
             "talveron: cannot open " + h.path("none.csv") + ": No such file or directory\n");
+  EXPECT_EQ(run({"import", "--format", "csv", h.dir()}).err,
+            "talveron: cannot open " + h.dir() + ": Is a directory\n");
+  EXPECT_FALSE(h.exists("MDX.DAT"));
   // A sealed file that is cut short is refused before its passphrase is asked.
   h.writeFile("MDX.AGE", "age-encryption.org/v1\n");
   const Outcome sealed = run({"export", "--format", "csv"});
@@ -273,12 +288,12 @@ TEST_F(Companions, UsageErrorsAreStatusTwo) {
       {{"export", "--format", "xml"},
        "unknown format 'xml'; usage: talveron export --format "
        "csv|keepass-xml|bitwarden-json [--data PATH]"},
-      {{"import", "--format", "keepass-xml", "f"},
-       "unknown format 'keepass-xml'; usage: talveron import --format csv|bitwarden-json FILE "
-       "[--data PATH]"},
+      {{"import", "--format", "xml", "f"},
+       "unknown format 'xml'; usage: talveron import --format csv|bitwarden-json|keepass-xml "
+       "FILE [--data PATH]"},
       {{"import", "--format", "csv"},
-       "import needs the FILE to import; usage: talveron import --format csv|bitwarden-json FILE "
-       "[--data PATH]"},
+       "import needs the FILE to import; usage: talveron import --format "
+       "csv|bitwarden-json|keepass-xml FILE [--data PATH]"},
       {{"find", "--mask=yes", "a"},
        "--mask takes no value; usage: talveron find TEXT [--mask] "
        "[--data PATH]"},
@@ -319,7 +334,7 @@ TEST_F(Companions, EveryCommandHasItsHelp) {
       {{"export", "-h"},
        "Usage: talveron export --format csv|keepass-xml|bitwarden-json [--data PATH]\n"},
       {{"import", "--help"},
-       "Usage: talveron import --format csv|bitwarden-json FILE [--data PATH]\n"},
+       "Usage: talveron import --format csv|bitwarden-json|keepass-xml FILE [--data PATH]\n"},
   };
   for (const auto& c : cases) {
     std::ostringstream out;

@@ -2,45 +2,64 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bytes_input.h"
+
 namespace talveron {
 namespace {
 
 using Fields = std::vector<std::string>;
 
-TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBe) {
-  const struct {
-    std::string_view field;
-    std::string_view written;
-  } cases[] = {
-      {"plain", "plain"},
-      {"", ""},
-      {"a,b", "\"a,b\""},
-      {"say \"hi\"", "\"say \"\"hi\"\"\""},
-      {"two\r\nlines", "\"two\r\nlines\""},
-      {" spaced ", " spaced "},
-  };
-  for (const auto& c : cases) {
+struct Read {
+  int line;
+  Fields fields;
+  bool operator==(const Read&) const = default;
+};
+
+std::vector<Read> readAll(const std::string& text, size_t limit = 1000) {
+  testing::BytesInput input;
+  const std::unique_ptr<InputFile> in = input.over(text);
+  CsvReader reader(*in, limit);
+  std::vector<Read> records;
+  for (CsvRecord record; reader.next(record);) {
+    records.push_back(
+        {record.line, Fields(record.fields.begin(),
+                             record.fields.begin() + static_cast<std::ptrdiff_t>(record.count))});
+  }
+  return records;
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBeAndReadBack) {
+  for (const std::string_view field :
+       {"plain", "", "a,b", "say \"hi\"", "two\r\nlines", " spaced ", "\"", "\r"}) {
     std::string out;
-    appendCsvField(out, c.field);
-    EXPECT_EQ(out, c.written) << c.field;
-    // What is written reads back as the field.
-    const std::vector<CsvRecord> back = readCsv(out + ",x\r\n");
-    ASSERT_EQ(back.size(), 1u) << c.field;
-    EXPECT_EQ(back[0].fields, (Fields{std::string(c.field), "x"})) << c.field;
+    appendCsvField(out, field);
+    const bool quoted = std::string_view(field).find_first_of(",\"\r\n") != std::string_view::npos;
+    EXPECT_EQ(out.starts_with('"'), quoted) << field;
+    EXPECT_EQ(readAll(out + ",x\r\n"), (std::vector<Read>{{1, {std::string(field), "x"}}}))
+        << field;
   }
 }
 
 TEST(Csv, RecordsKnowTheLineTheyStartOn) {
-  const std::vector<CsvRecord> records = readCsv("h1,h2\r\n\"a\nb\",c\n\r\nlast,\"x\"\"y\"\r\n,\n");
-  ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(records[0].line, 1);
-  EXPECT_EQ(records[1].line, 2);
-  EXPECT_EQ(records[1].fields, (Fields{"a\nb", "c"}));
-  EXPECT_EQ(records[2].line, 5);  // after the quoted line end and an empty line
-  EXPECT_EQ(records[2].fields, (Fields{"last", "x\"y"}));
-  EXPECT_EQ(records[3].fields, (Fields{"", ""}));
+  EXPECT_EQ(readAll("h1,h2\r\n\"a\nb\",c\n\r\nlast,\"x\"\"y\"\r\n,\n"),
+            (std::vector<Read>{
+                {1, {"h1", "h2"}}, {2, {"a\nb", "c"}}, {5, {"last", "x\"y"}}, {6, {"", ""}}}));
   // A last record without a line end.
-  EXPECT_EQ(readCsv("a,b").at(0).fields, (Fields{"a", "b"}));
+  EXPECT_EQ(readAll("a,b"), (std::vector<Read>{{1, {"a", "b"}}}));
+}
+
+TEST(Csv, AFieldIsKeptUpToTheLimitAndMarkedCut) {
+  testing::BytesInput input;
+  const std::unique_ptr<InputFile> in =
+      input.over(std::string(10, 'x') + ",\"" + std::string(12, 'y') + "\",ok\n");
+  CsvReader reader(*in, 8);
+  CsvRecord record;
+  ASSERT_TRUE(reader.next(record));
+  ASSERT_EQ(record.count, 3u);
+  EXPECT_EQ(record.fields[0], std::string(8, 'x'));
+  EXPECT_EQ(record.fields[1], std::string(8, 'y'));
+  EXPECT_EQ(record.fields[2], "ok");
+  EXPECT_EQ(record.cut, (std::vector<char>{1, 1, 0}));
 }
 
 TEST(Csv, MalformedTextNamesItsLine) {
@@ -51,10 +70,13 @@ TEST(Csv, MalformedTextNamesItsLine) {
   } cases[] = {
       {"a\r\nb,\"open\r\nstill", 2, "a quoted field is not closed"},
       {"a\r\n\"q\"x,b\r\n", 2, "text follows a closing double quote"},
+      {"a\r\nb\rc\r\n", 2,
+       "the lines end in a carriage return alone (CR), as old Mac programs wrote them; save the "
+       "file with CR LF or LF line ends"},
   };
   for (const auto& c : cases) {
     try {
-      readCsv(c.text);
+      readAll(std::string(c.text));
       ADD_FAILURE() << c.text;
     } catch (const CsvError& error) {
       EXPECT_EQ(error.line, c.line) << c.text;

@@ -184,6 +184,24 @@ TEST_F(SealedCompanions, ImportSealsTheCardsBackUnderTheSameHeader) {
   EXPECT_NE(now.substr(macEnd, kPayloadNonceSize), sealed_.substr(macEnd, kPayloadNonceSize));
 }
 
+TEST_F(SealedCompanions, ALargeImportWaitsInMemoryToo) {
+  // Cards past what the append keeps in memory: its temporary file is in memory as well.
+  std::string csv = kCsvHeader;
+  std::string added;
+  for (int i = 0; added.size() < (2U << 20); ++i) {
+    csv += "New Bank " + std::to_string(i) + ",7000 6666,1/30,Box 9,City 9,555-0009,100,5\n";
+    added += cardLine({"New Bank " + std::to_string(i), "7000 6666", "1/30", "Box 9", "City 9",
+                       "555-0009", 100, 5});
+  }
+  h.writeFile("in.csv", csv);
+  ScriptedPrompt prompt({std::string(kPassphrase)});
+  const Outcome imported = run({"import", "--format", "csv", h.path("in.csv")}, watched, prompt);
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_FALSE(watched.leaked());
+  EXPECT_EQ(listing(), "MDX.AGE in.csv ");
+  EXPECT_EQ(opened(), kOld + added);
+}
+
 TEST_F(SealedCompanions, RefusalsAreOneLineAndLeaveMdxAgeAsItWas) {
   h.writeFile("in.csv", kImported);
   h.writeFile("bad.csv", kCsvHeader + "A,1,2,3,4,5,6,7\n\"B\"\"B\",1,2,3,4,5,6,7\n");
@@ -202,11 +220,12 @@ TEST_F(SealedCompanions, RefusalsAreOneLineAndLeaveMdxAgeAsItWas) {
        {},
        age + " is sealed, and no passphrase was typed: it is read from the terminal (/dev/tty)",
        1},
-      // A file that cannot be imported is refused before the passphrase is asked.
+      // The file is read as a stream into the open card file: a card that cannot be stored
+      // refuses it there, and nothing of it is kept.
       {{"import", "--format", "csv", bad},
        {std::string(kPassphrase)},
        bad + " line 3: the name holds a double quote, which a card cannot store; nothing imported",
-       0},
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);

@@ -32,7 +32,11 @@ off_t endOfData(InputFile& data) {
 }  // namespace
 
 AppendFile::AppendFile(MenuChoice& choice, std::string file, DataScan scan)
-    : choice_(choice), os_(choice.os()), file_(std::move(file)), scan_(std::move(scan)) {}
+    : choice_(choice),
+      os_(choice.os()),
+      file_(std::move(file)),
+      scan_(std::move(scan)),
+      added_(choice, file_) {}
 
 std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path,
                                              DataScan scan) {
@@ -149,8 +153,8 @@ void AppendFile::close() {
   if (createdFile_ && !byRewrite) flushDirectoryOf(choice_, createdFile_->path);
 }
 
-std::string AppendFile::bytesToAdd() const {
-  return (lineEnd_ ? "\r\n" : "") + leadIn_ + added_;
+std::string AppendFile::leadIn() const {
+  return (lineEnd_ ? "\r\n" : "") + leadIn_;
 }
 
 int AppendFile::writeAt(std::string_view bytes, off_t at) {
@@ -168,9 +172,6 @@ int AppendFile::flush() {
 }
 
 void AppendFile::appendInPlace() {
-  const std::string bytes = bytesToAdd();
-  const std::string_view first = std::string_view(bytes).substr(0, 1);
-  const std::string_view rest = std::string_view(bytes).substr(1);
   // A signal that ends the program is looked for before anything is written and once all of it
   // is on the disk, before it is shown: ending there leaves the file as it was (the append that
   // is given up is cut back as it is dropped).
@@ -184,25 +185,45 @@ void AppendFile::appendInPlace() {
   // hidden behind the Ctrl+Z, which the next append treats as any Ctrl+Z (a mark in the last
   // 128 bytes is written over, more is kept after the new cards). Only a failure of the last
   // flush takes back an append that a reader may already have seen, whole.
-  int error = writeAt(std::string_view(&kCtrlZ, 1), length_);
-  if (error == 0) error = writeAt(rest, length_ + 1);
-  if (error == 0) error = flush();
-  if (error == 0) {
+  char first = 0;
+  bool firstTaken = false;
+  off_t at = length_ + 1;
+  const auto putRest = [&](std::string_view bytes) {
+    if (!firstTaken && !bytes.empty()) {
+      first = bytes.front();
+      firstTaken = true;
+      bytes.remove_prefix(1);
+    }
+    if (const int error = writeAt(bytes, at); error != 0) fail("write", error);
+    at += static_cast<off_t>(bytes.size());
+  };
+  const auto check = [&](int error) {
+    if (error != 0) fail("write", error);
+  };
+  try {
+    check(writeAt(std::string_view(&kCtrlZ, 1), length_));
+    putRest(leadIn());
+    added_.replay(putRest);
+    check(flush());
     os_.checkInterruption();
-    error = writeAt(first, length_);
+    check(writeAt(std::string_view(&first, 1), length_));
+    check(flush());
+  } catch (const DeviceError&) {
+    // All or nothing: the file is back at its old length before the failure is shown. When that
+    // fails too, that is the failure met; the retry cuts back first.
+    if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+    throw;
   }
-  if (error == 0) error = flush();
-  if (error == 0) return;
-  // All or nothing: the file is back at its old length before the failure is shown. When that
-  // fails too, that is the failure met; the retry cuts back first.
-  if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
-  fail("write", error);
 }
 
 void AppendFile::appendByRewrite() {
-  const std::string added = bytesToAdd();
+  const std::string lead = leadIn();
   const bool keepTail = length_ - dataEnd_ > kCtrlZWindow;
   rewriteFile(choice_, file_, [&](Rewrite& rewrite) {
+    const auto writeAdded = [&] {
+      rewrite.write(lead);
+      added_.replay([&](std::string_view bytes) { rewrite.write(bytes); });
+    };
     std::unique_ptr<InputFile> old = InputFile::open(choice_, file_);
     bool addedYet = false;
     for (std::string_view bytes; !(bytes = old->buffered()).empty(); old->skip(bytes.size())) {
@@ -211,12 +232,12 @@ void AppendFile::appendByRewrite() {
           dataEnd_ <= at ? 0 : std::min(bytes.size(), static_cast<size_t>(dataEnd_ - at));
       rewrite.write(bytes.substr(0, data));
       if (!addedYet && data < bytes.size()) {
-        rewrite.write(added);
+        writeAdded();
         addedYet = true;
       }
       if (keepTail) rewrite.write(bytes.substr(data));
     }
-    if (!addedYet) rewrite.write(added);
+    if (!addedYet) writeAdded();
     return true;
   });
 }

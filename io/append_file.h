@@ -1,4 +1,5 @@
-// Appending to a data file, all or nothing. The bytes are kept until the close, then written in
+// Appending to a data file, all or nothing. The bytes are kept until the close (in memory while
+// they are few, in a temporary file of their own past that: see StagedBytes), then written in
 // one step after the data: when any part of that step fails, the file is cut back to the length
 // it had when it was opened before the message is shown, and after the recovery the whole append
 // is written again from that length, so a card is never written twice. Until all of it is on the
@@ -25,6 +26,7 @@
 #include "io/channel.h"
 #include "io/input_file.h"
 #include "io/menu_choice.h"
+#include "io/staged_bytes.h"
 #include "io/trusted_path.h"
 
 namespace talveron {
@@ -66,7 +68,8 @@ class AppendFile : public Channel {
   void appendByRewrite();
   void release();
   void removeCreated();
-  std::string bytesToAdd() const;
+  // What goes before the bytes written: a line end and the scan's lead-in.
+  std::string leadIn() const;
   [[noreturn]] void fail(std::string_view operation, int error);
 
   MenuChoice& choice_;
@@ -86,7 +89,7 @@ class AppendFile : public Channel {
   off_t dataEnd_ = 0;       // the first Ctrl+Z, or the length
   bool lineEnd_ = false;    // a line end is written before the new bytes
   std::string leadIn_;
-  std::string added_;
+  StagedBytes added_;
 };
 
 }  // namespace talveron

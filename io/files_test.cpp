@@ -1,11 +1,16 @@
 #include "io/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
@@ -137,6 +142,56 @@ TEST(AppendFile, AFailedCutBackIsTheFailureAndTheRetryWritesTheBytesOnce) {
   EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\nB\r\n");
   // The message is the cut-back's.
   EXPECT_EQ(textAt(h.screen(), 1, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+}
+
+TEST(AppendFile, ALargeAppendIsKeptApartUntilItIsWrittenWholeOrNotAtAll) {
+  Harness h;
+  h.writeFile("MDX.DAT", "A\r\n");
+  std::string added;
+  for (int i = 0; added.size() < (3U << 20); ++i) added += "card " + std::to_string(i) + "\r\n";
+  {
+    auto dropped = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
+    dropped->write(added);
+    // Past what memory keeps, the bytes wait in a file of their own, whose name is gone at once.
+    const std::vector<std::string>& paths = h.os.tracedPaths();
+    EXPECT_NE(std::find_if(paths.begin(), paths.end(),
+                           [](const std::string& path) {
+                             return path.find("MDX.DAT.new-") != std::string::npos;
+                           }),
+              paths.end());
+    EXPECT_EQ(h.namesOnDisk(), std::vector<std::string>{"MDX.DAT"});
+    EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\n");
+  }
+  EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\n");
+  h.run([](App&) {});
+
+  h.terminal.type("\r");
+  auto file = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
+  for (size_t at = 0; at < added.size(); at += 100000) file->write(added.substr(at, 100000));
+  // The disk fills after the first block of the card file's write: the file is cut back before
+  // the message, and the retry writes every byte once.
+  h.os.failNext("pwrite", ENOSPC, 1, "MDX.DAT", 1);
+  file->close();
+  EXPECT_EQ(textAt(h.screen(), 1, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
+  EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\n" + added);
+  EXPECT_EQ(h.namesOnDisk(), std::vector<std::string>{"MDX.DAT"});
+}
+
+TEST(InputFile, AStreamIsReadAsItsBytesComeAndAFifoWaitsForItsWriter) {
+  Harness h;
+  ASSERT_EQ(::mkfifo(h.path("in").c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int fd = ::open(h.path("in").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "abc", 3), 3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(::write(fd, "def", 3), 3);
+    ::close(fd);
+  });
+  auto file = InputFile::openStream(h.app.choice(), h.path("in"));
+  EXPECT_EQ(readAll(*file), "abcdef");
+  writer.join();
 }
 
 TEST(OpeningAFile, SomethingThatIsNotARegularFileIsABadFileName) {

@@ -1,6 +1,7 @@
 #include "io/input_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,31 @@ std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string
   });
 }
 
+std::unique_ptr<InputFile> InputFile::openStream(MenuChoice& choice, const std::string& path) {
+  return choice.runOnFile(path, [&](const std::string& name) {
+    Os& os = choice.os();
+    const int fd = os.open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) failFile("open", name, errno);
+    std::unique_ptr<InputFile> file(new InputFile(choice, name, fd, true));
+    struct stat status {};
+    if (os.fstat(fd, &status) < 0) failFile("open", name, errno);
+    if (S_ISDIR(status.st_mode)) failFile("open", name, EISDIR);
+    file->stream_ = !S_ISREG(status.st_mode);
+    return file;
+  });
+}
+
+std::unique_ptr<InputFile> InputFile::standardInput(MenuChoice& choice, const std::string& name) {
+  std::unique_ptr<InputFile> file(new InputFile(choice, name, STDIN_FILENO, false));
+  struct stat status {};
+  choice.run([&] {
+    if (choice.os().fstat(STDIN_FILENO, &status) < 0) failFile("read", name, errno);
+  });
+  if (S_ISDIR(status.st_mode)) choice.run([&] { failFile("read", name, EISDIR); });
+  file->stream_ = !S_ISREG(status.st_mode);
+  return file;
+}
+
 std::unique_ptr<InputFile> InputFile::overDescriptor(MenuChoice& choice, const std::string& path,
                                                      int fd) {
   return std::unique_ptr<InputFile>(new InputFile(choice, path, fd, false));
@@ -56,10 +82,14 @@ bool InputFile::refill() {
   }
   const ssize_t got = choice_.run([&] {
     Os& os = choice_.os();
-    const ssize_t n = rereadEnd_ < 0 ? os.read(fd_, buffer_.data(), want)
-                                     : os.pread(fd_, buffer_.data(), want, at);
-    if (n < 0) failFile("read", path_, errno);
-    return n;
+    for (;;) {
+      if (stream_ && os.waitReadable(fd_) < 0) failFile("read", path_, errno);
+      const ssize_t n = rereadEnd_ < 0 ? os.read(fd_, buffer_.data(), want)
+                                       : os.pread(fd_, buffer_.data(), want, at);
+      if (n >= 0) return n;
+      // Bytes a wait saw may be taken by another reader of the same pipe first.
+      if (!stream_ || errno != EAGAIN) failFile("read", path_, errno);
+    }
   });
   bufferStart_ += static_cast<off_t>(end_);
   next_ = 0;

@@ -28,6 +28,14 @@ class InputFile final : public Channel {
   // another file to use instead for the rest of the menu choice.
   static std::unique_ptr<InputFile> open(MenuChoice& choice, const std::string& path,
                                          Locking locking = Locking::kNone);
+  // Opens a file the user named to be read once, from start to end, as a stream: a regular file,
+  // or a pipe, a FIFO or a terminal, which are read as their bytes come. The user's own choice of
+  // what to read, it is taken without the checks of the program's files; it is opened without
+  // blocking (a FIFO nobody writes yet), and each read waits for bytes in a wait that a signal
+  // that ends the program cuts short, so the program never hangs there for good.
+  static std::unique_ptr<InputFile> openStream(MenuChoice& choice, const std::string& path);
+  // Standard input, read as openStream reads; `name` is what messages call it.
+  static std::unique_ptr<InputFile> standardInput(MenuChoice& choice, const std::string& name);
   // Reads a descriptor that stays its owner's (an append reads the file it writes); the reads
   // start at the descriptor's position.
   static std::unique_ptr<InputFile> overDescriptor(MenuChoice& choice, const std::string& path,
@@ -94,7 +102,8 @@ class InputFile final : public Channel {
   std::string path_;
   int fd_;
   bool ownsFd_;
-  LockedBlock buffer_;  // the bytes read ahead: card numbers, locked and wiped
+  bool stream_ = false;  // bytes come as they are written: each read waits for them
+  LockedBlock buffer_;   // the bytes read ahead: card numbers, locked and wiped
   size_t next_ = 0;
   size_t end_ = 0;
   off_t bufferStart_ = 0;  // the file position of the buffer's first byte

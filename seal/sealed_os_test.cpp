@@ -27,16 +27,6 @@ std::string readAll(InputFile& file) {
   return out;
 }
 
-// The names on the disk, as the system lists them (never through the seam in memory).
-std::vector<std::string> onDisk(const Harness& h) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(h.dir())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A data directory whose data file lives in memory, held with `initial` (nothing: missing), and
 // a menu choice on that seam.
 struct InMemory {
@@ -71,14 +61,14 @@ TEST(SealedOs, ARewriteOfTheDataFileHappensInMemoryAndLeavesNothingOnTheDisk) {
   const bool done = rewriteFile(choice, m.h.path("MDX.DAT"), [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> old = InputFile::open(choice, m.h.path("MDX.DAT"));
     rewrite.write(readAll(*old) + "new card\r\n");
-    seen.push_back(onDisk(m.h));
+    seen.push_back(m.h.namesOnDisk());
     return true;
   });
   ASSERT_TRUE(done);
   EXPECT_EQ(m.data(), "old card\r\nnew card\r\n");
   EXPECT_TRUE(m.files.changed());
   // While the rewrite ran and after it, the disk held only what was there before.
-  seen.push_back(onDisk(m.h));
+  seen.push_back(m.h.namesOnDisk());
   for (const auto& names : seen) EXPECT_EQ(names, std::vector<std::string>{"MDX.AGE"});
   // Through the seam the directory shows the data file beside what the disk holds.
   std::vector<std::string> listed;
@@ -96,7 +86,7 @@ TEST(SealedOs, AnAppendCreatesAMissingDataFileInMemoryAsTheUsersOwn) {
   file->close();
   EXPECT_EQ(m.data(), "first\r\n");
   EXPECT_TRUE(m.files.changed());
-  EXPECT_TRUE(onDisk(m.h).empty());
+  EXPECT_TRUE(m.h.namesOnDisk().empty());
   struct stat status {};
   ASSERT_EQ(m.files.lstat(m.h.path("MDX.DAT"), &status), 0);
   EXPECT_TRUE(S_ISREG(status.st_mode));
@@ -175,7 +165,7 @@ TEST(SealedOs, NamesInTheDataDirectoryHeldOpenAreThoseInMemory) {
   EXPECT_EQ(os.close(temp), 0);
   EXPECT_EQ(os.renameAt(directory.at(), "MDX.DAT.new-7-1", "MDX.DAT"), 0);
   EXPECT_EQ(m.data(), "b\r\n");
-  EXPECT_TRUE(onDisk(m.h).empty());
+  EXPECT_TRUE(m.h.namesOnDisk().empty());
   std::vector<std::string> listed;
   ASSERT_EQ(os.listDirectoryAt(directory.at(), ".", &listed), 0);
   EXPECT_EQ(listed, std::vector<std::string>{"MDX.DAT"});

@@ -56,15 +56,6 @@ std::string opened(const Harness& h, std::string_view passphrase = kPassphrase) 
   }
 }
 
-std::vector<std::string> namesOnDisk(const Harness& h) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(h.dir())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // A harness whose data path holds MDX.AGE, opened with the passphrase as the program does.
 struct Sealed {
   explicit Sealed(const std::string& plain) {
@@ -169,7 +160,7 @@ TEST(SealedChoices, AddListAndDeleteWorkInMemoryAndSealMdxAgeBack) {
   s.h.terminal.type(kAddKeys);
   ASSERT_TRUE(s.choose(3, addCards));
   EXPECT_EQ(opened(s.h), kOld + kAddedLine);
-  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+  EXPECT_EQ(s.h.namesOnDisk(), std::vector<std::string>{"MDX.AGE"});
   const std::string added = s.h.readFile("MDX.AGE");
   // The same header, so no key was derived; a fresh payload nonce right after it.
   const size_t header =
@@ -183,7 +174,7 @@ TEST(SealedChoices, AddListAndDeleteWorkInMemoryAndSealMdxAgeBack) {
   s.h.terminal.type("A\rY\r\r");
   ASSERT_TRUE(s.choose(6, deleteCard));
   EXPECT_EQ(opened(s.h), line("B", "2") + kAddedLine);
-  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+  EXPECT_EQ(s.h.namesOnDisk(), std::vector<std::string>{"MDX.AGE"});
   // Nothing plain stays in memory between choices.
   EXPECT_FALSE(s.h.store.holdsCards());
 }
@@ -205,7 +196,7 @@ TEST(SealedChoices, ATerminationSignalAfterADeletionStillSealsItIn) {
   });
   EXPECT_THROW(s.choose(6, deleteCard), TerminationRequest);
   EXPECT_EQ(opened(s.h), line("B", "2"));
-  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+  EXPECT_EQ(s.h.namesOnDisk(), std::vector<std::string>{"MDX.AGE"});
 }
 
 TEST(SealedChoices, EncodingIsRefusedAndNothingIsWritten) {
@@ -217,7 +208,7 @@ TEST(SealedChoices, EncodingIsRefusedAndNothingIsWritten) {
   EXPECT_FALSE(ran);
   EXPECT_EQ(textAt(s.h.screen(), 12, 5, 34), "The card file is sealed (MDX.AGE):");
   EXPECT_EQ(s.h.readFile("MDX.AGE"), before);
-  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+  EXPECT_EQ(s.h.namesOnDisk(), std::vector<std::string>{"MDX.AGE"});
 }
 
 TEST(SealedChoices, AFileSealedAgainElsewhereAsksForItsPassphraseAndKeepsItsHeader) {
@@ -250,7 +241,7 @@ TEST(SealedChoices, ASaveClearsAwayTheTemporaryFilesOfKilledRuns) {
   s.h.terminal.type(kAddKeys);
   ASSERT_TRUE(s.choose(3, addCards));
   EXPECT_EQ(opened(s.h), kOld + kAddedLine);
-  EXPECT_EQ(namesOnDisk(s.h), std::vector<std::string>{"MDX.AGE"});
+  EXPECT_EQ(s.h.namesOnDisk(), std::vector<std::string>{"MDX.AGE"});
 }
 
 }  // namespace

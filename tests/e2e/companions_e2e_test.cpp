@@ -1,6 +1,7 @@
 // The companion commands of the real binary: what other programs read from an export
 // (keepassxc-cli, Python's csv module), expiries against today's date, and a data file that a
 // running TALVERON holds.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -40,27 +41,108 @@ class CompanionsE2e : public E2eTest {
   }
 };
 
-TEST_F(CompanionsE2e, KeepassxcImportsTheExport) {
+// keepassxc-cli runs without a display, with its settings kept in the test's directory; it reads
+// each password it asks for from standard input.
+const std::string kKeepass =
+    "export QT_QPA_PLATFORM=offscreen HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD/.config\"; ";
+
+TEST_F(CompanionsE2e, KeepassxcFindsTheCardsWhereItsUsersLook) {
   if (!onPath("keepassxc-cli"))
     GTEST_SKIP() << "keepassxc-cli is not installed (Debian's keepassxc)";
-  writeFile("MDX.DAT", kFirstBank + kCafe);
+  const std::string unreadable = "\"Store\",\"77\",\"someday\",\"\",\"\",\"\",0,0\r\n";
+  writeFile("MDX.DAT", kFirstBank + kCafe + unreadable);
   ASSERT_EQ(shell("talveron export --format keepass-xml >cards.xml").status, 0);
-  // keepassxc-cli asks for the new database's password twice, then once for each opening.
-  const std::string keepass =
-      "export QT_QPA_PLATFORM=offscreen HOME=\"$PWD\" XDG_CONFIG_HOME=\"$PWD/.config\"; ";
+  // A new database's password is asked twice.
   const Ran imported =
-      shell(keepass + "printf 'pw\\npw\\n' | keepassxc-cli import -p cards.xml cards.kdbx");
+      shell(kKeepass + "printf 'pw\\npw\\n' | keepassxc-cli import -p cards.xml cards.kdbx");
   ASSERT_EQ(imported.status, 0) << imported.err;
-  const Ran listed = shell(keepass + "echo pw | keepassxc-cli ls -R cards.kdbx");
-  EXPECT_EQ(listed.out, "TALVERON/\n  First Bank\n  Caf\u00e9, Inc.\n") << listed.err;
-  const Ran shown = shell(keepass +
-                          "echo pw | keepassxc-cli show -s -a Title -a Account -a Expires -a Phone "
-                          "-a 'Credit Line' cards.kdbx 'TALVERON/Caf\u00e9, Inc.'");
-  EXPECT_EQ(shown.out, "Caf\u00e9, Inc.\n55\n12/2099\n555\n.5\n") << shown.err;
-  const Ran first = shell(keepass +
-                          "echo pw | keepassxc-cli show -s -a Account -a Expires "
-                          "cards.kdbx 'TALVERON/First Bank'");
-  EXPECT_EQ(first.out, "1234567890123\n11/91\n") << first.err;
+  const Ran listed = shell(kKeepass + "echo pw | keepassxc-cli ls -R cards.kdbx");
+  EXPECT_EQ(listed.out, "TALVERON/\n  First Bank\n  Caf\u00e9, Inc.\n  Store\n") << listed.err;
+  // The account is the entry's password, which `clip` copies and `show` hides without -s.
+  for (const auto& [name, account] :
+       {std::pair{"First Bank", "1234567890123"}, std::pair{"Caf\u00e9, Inc.", "55"}}) {
+    const Ran shown = shell(kKeepass +
+                            "echo pw | keepassxc-cli show -s --attributes Password "
+                            "cards.kdbx 'TALVERON/" +
+                            name + "'");
+    EXPECT_EQ(shown.out, std::string(account) + "\n") << name << shown.err;
+  }
+  const Ran shown = shell(kKeepass +
+                          "echo pw | keepassxc-cli show -a Title -a Expires -a Phone "
+                          "-a 'Credit Line' -a Notes cards.kdbx 'TALVERON/Caf\u00e9, Inc.'");
+  EXPECT_EQ(shown.out,
+            "Caf\u00e9, Inc.\n12/2099\n555\n.5\n"
+            "Expires: 12/2099\nAddress: Box 1\nCity State Zip: Town\nPhone: 555\n"
+            "Credit Line: .5\nAnnual Fee: 0\n")
+      << shown.err;
+  // The expiry is the entry's own: 11/91 has passed, 12/2099 has not, "someday" is none.
+  const Ran expired = shell(kKeepass + "echo pw | keepassxc-cli search cards.kdbx is:expired");
+  EXPECT_EQ(expired.out, "/TALVERON/First Bank\n") << expired.err;
+
+  // What KeePassXC writes of it comes back as the same cards.
+  ASSERT_EQ(
+      shell(kKeepass + "echo pw | keepassxc-cli export --format xml cards.kdbx >back.xml").status,
+      0);
+  std::filesystem::create_directory(dir() / "back");
+  const Ran back = shell("talveron import --format keepass-xml back.xml --data back");
+  EXPECT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(back.out, "3 cards added\n");
+  EXPECT_EQ(readFile("back/MDX.DAT"),
+            "\"First Bank\",\"1234567890123\",\"11/91\",\"P.O. Box 15\",\"Springfield ST 00000\","
+            "\"800-555-0100\",1500,20\r\n" +
+                kCafe + unreadable);
+}
+
+TEST_F(CompanionsE2e, ADatabaseMadeWithKeepassxcIsImported) {
+  if (!onPath("keepassxc-cli"))
+    GTEST_SKIP() << "keepassxc-cli is not installed (Debian's keepassxc)";
+  const std::string made =
+      shell(kKeepass +
+            "printf 'pw\\npw\\n' | keepassxc-cli db-create -p own.kdbx && "
+            "printf 'pw\\n4111 1111 1111 1111\\n' | keepassxc-cli add -u jo "
+            "--url https://bank.example --notes 'call first' -p own.kdbx 'Caf\u00e9 Visa' && "
+            "echo pw | keepassxc-cli mkdir own.kdbx Cards && "
+            "printf 'pw\\n55\\n' | keepassxc-cli add -p own.kdbx 'Cards/Store card' && "
+            "echo pw | keepassxc-cli export --format xml own.kdbx >own.xml")
+          .err;
+  ASSERT_TRUE(std::filesystem::exists(dir() / "own.xml")) << made;
+  const Ran imported = shell("talveron import --format keepass-xml own.xml");
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out,
+            "2 cards added; left out: 1 user name, 1 web address, 1 note, 1 folder\n");
+  EXPECT_EQ(readFile("MDX.DAT"),
+            "\"Caf\x82 Visa\",\"4111 1111 1111 1111\",\"\",\"\",\"\",\"\",0,0\r\n"
+            "\"Store card\",\"55\",\"\",\"\",\"\",\"\",0,0\r\n");
+}
+
+TEST_F(CompanionsE2e, ImportReadsStandardInputAndFifos) {
+  const std::string csv = kHeader + "Gamma,333,3/93,Box 3,Three ST,555-0003,300,3\r\n";
+  const std::string gamma =
+      "\"Gamma\",\"333\",\"3/93\",\"Box 3\",\"Three ST\",\"555-0003\",300,3\r\n";
+  writeFile("in.csv", csv);
+  Ran ran = shell("cat in.csv | talveron import --format csv -");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(ran.out, "1 card added\n");
+  EXPECT_EQ(readFile("MDX.DAT"), gamma);
+  ran = shell("printf 'name\\nx\\n' | talveron import --format csv -");
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.err,
+            "talveron: standard input line 1: the header row has no columns account, expires, "
+            "address, city_state_zip, phone, credit_line, annual_fee; nothing imported\n");
+
+  // A FIFO is waited on until its writer comes, and read to its end.
+  ASSERT_EQ(::mkfifo((dir() / "cards.fifo").c_str(), 0600), 0);
+  ran = shell(
+      "(sleep 1; cat in.csv >cards.fifo) & talveron import --format csv cards.fifo; "
+      "s=$?; wait; exit $s");
+  EXPECT_EQ(ran.status, 0) << ran.err;
+  EXPECT_EQ(readFile("MDX.DAT"), gamma + gamma);
+  // A FIFO nobody writes to holds the import until a signal ends it, and nothing is added.
+  ran = shell("timeout --preserve-status -s TERM 1 '" + std::string(TALVERON_BINARY) +
+              "' import --format csv cards.fifo");
+  EXPECT_EQ(ran.status, 143) << ran.err;
+  EXPECT_EQ(ran.err, "talveron: interrupted\n");
+  EXPECT_EQ(readFile("MDX.DAT"), gamma + gamma);
 }
 
 TEST_F(CompanionsE2e, PythonsCsvModuleReadsTheExport) {

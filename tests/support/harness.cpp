@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +52,15 @@ bool Harness::run(const std::function<void(App&)>& function) {
   } catch (const ScriptExhausted&) {
     return false;
   }
+}
+
+std::vector<std::string> Harness::namesOnDisk() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string Harness::readFile(const std::string& name) const {

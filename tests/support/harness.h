@@ -6,6 +6,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "screen/kit.h"
@@ -38,6 +39,8 @@ class Harness {
   std::string readFile(const std::string& name) const;
   void writeFile(const std::string& name, const std::string& bytes) const;
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  // The names in the data directory, as the system lists them (never through a seam), sorted.
+  std::vector<std::string> namesOnDisk() const;
 
   const ScreenModel& screen() const { return kit.screen(); }
 

@@ -1,0 +1,88 @@
+#include "io/staged_bytes.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "io/file_open.h"
+
+namespace talveron {
+namespace {
+
+constexpr size_t kBlock = 1024 * 1024;
+constexpr mode_t kTemporaryMode = 0600;
+
+}  // namespace
+
+StagedBytes::StagedBytes(MenuChoice& choice, std::string file)
+    : choice_(choice), file_(std::move(file)) {}
+
+StagedBytes::~StagedBytes() {
+  Os& os = choice_.os();
+  if (fd_ >= 0) os.close(fd_);
+  if (!leftName_.empty()) os.unlinkAt(kWorkingDirectory, leftName_);
+}
+
+void StagedBytes::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (!block_) block_ = std::make_unique<LockedBlock>(kBlock);
+    if (used_ == block_->size()) spill();
+    const size_t room = std::min(bytes.size(), block_->size() - used_);
+    std::memcpy(block_->data() + used_, bytes.data(), room);
+    used_ += room;
+    bytes.remove_prefix(room);
+  }
+}
+
+void StagedBytes::openTemporary() {
+  Os& os = choice_.os();
+  const std::string stem = file_ + ".new-" + std::to_string(::getpid()) + "-";
+  // A name a killed run of the same process number left is passed over.
+  for (unsigned n = 0;; ++n) {
+    const std::string name = stem + std::to_string(n);
+    const int fd = os.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                           kTemporaryMode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) failFile("write", file_, errno);
+    fd_ = fd;
+    // Read and written through the descriptor alone from here on.
+    if (os.unlinkAt(kWorkingDirectory, name) < 0) leftName_ = name;
+    return;
+  }
+}
+
+void StagedBytes::spill() {
+  choice_.run([&] {
+    if (fd_ < 0) openTemporary();
+    Os& os = choice_.os();
+    for (size_t written = 0; written < used_;) {
+      const ssize_t n = os.pwrite(fd_, block_->data() + written, used_ - written,
+                                  spilled_ + static_cast<off_t>(written));
+      if (n < 0) failFile("write", file_, errno);
+      written += static_cast<size_t>(n);
+    }
+  });
+  spilled_ += static_cast<off_t>(used_);
+  used_ = 0;
+}
+
+void StagedBytes::replay(const std::function<void(std::string_view)>& sink) {
+  if (spilled_ > 0) {
+    LockedBlock read(kBlock);
+    for (off_t at = 0; at < spilled_;) {
+      const size_t want = static_cast<size_t>(std::min<off_t>(spilled_ - at, kBlock));
+      const ssize_t n = choice_.os().pread(fd_, read.data(), want, at);
+      if (n < 0) failFile("write", file_, errno);
+      // The temporary file became shorter than what was written to it.
+      if (n == 0) failFile("write", file_, EIO);
+      sink(std::string_view(read.data(), static_cast<size_t>(n)));
+      at += n;
+    }
+  }
+  if (used_ > 0) sink(std::string_view(block_->data(), used_));
+}
+
+}  // namespace talveron
