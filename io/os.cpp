@@ -233,6 +233,7 @@ int Os::runProgram(const std::vector<std::string>& argv, std::string* output,
   posix_spawnattr_t attributes;
   giveSignalsBack(attributes);
   std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
   for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
   pid_t pid = -1;

@@ -153,9 +153,11 @@ std::string setUpGit(MenuChoice& choice, const std::string& directory, const std
   if (lines == 0 && settings == 0) {
     return top + " merges and diffs MDX.DAT and MDX.AGE card by card already; nothing changed";
   }
-  return top + " now merges and diffs MDX.DAT and MDX.AGE card by card (.gitattributes: " +
-         count(lines, "line", "lines") +
-         " added; git config: " + count(settings, "setting", "settings") + " written)";
+  std::string done;
+  if (lines > 0) done = ".gitattributes: " + count(lines, "line", "lines") + " added";
+  if (lines > 0 && settings > 0) done += "; ";
+  if (settings > 0) done += "git config: " + count(settings, "setting", "settings") + " written";
+  return top + " now merges and diffs MDX.DAT and MDX.AGE card by card (" + done + ")";
 }
 
 }  // namespace talveron
