@@ -50,10 +50,12 @@ void writeResult(MenuChoice& choice, const std::string& path, const ReadVersions
 std::vector<CardConflict> mergeCardFiles(MenuChoice& choice, const MergeVersions& versions,
                                          VersionKeys& keys) {
   ReadVersions read;
-  read.base = readCardVersion(choice, versions.base, versions.base + " (the base version)", keys);
+  // Ours first: the passphrase asked is the one of the file as this machine has it now; the base
+  // may be sealed under one the file had before.
   read.ours = readCardVersion(choice, versions.ours, versions.ours + " (our version)", keys);
   read.theirs =
       readCardVersion(choice, versions.theirs, versions.theirs + " (their version)", keys);
+  read.base = readCardVersion(choice, versions.base, versions.base + " (the base version)", keys);
   const std::vector<std::string_view> base = read.base.cards.lines();
   const std::vector<std::string_view> ours = read.ours.cards.lines();
   const std::vector<std::string_view> theirs = read.theirs.cards.lines();

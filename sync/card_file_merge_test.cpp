@@ -121,16 +121,18 @@ TEST_F(CardFileMerge, SealedVersionsAskOnceAndTheResultIsSealedUnderOursHeader) 
 }
 
 TEST_F(CardFileMerge, AVersionTheFirstPassphraseDoesNotOpenIsAskedForOnce) {
-  const SealKey key = newSealKey("pass", 1);
-  write("base", sealBytes(key, card("A")));
+  // The file was sealed again under a new passphrase on both machines since the base.
+  const SealKey key = newSealKey("new", 1);
+  write("base", sealBytes(newSealKey("old", 1), card("A")));
   write("ours", sealBytes(key, card("A")));
-  write("theirs", sealBytes(newSealKey("other", 1), card("A") + card("T")));
-  ScriptedPrompt prompt({"pass", "other"});
+  write("theirs", sealBytes(newSealKey("new", 1), card("A") + card("T")));
+  ScriptedPrompt prompt({"new", "old"});
   EXPECT_TRUE(merge(prompt).empty());
   EXPECT_EQ(prompt.prompts(),
             (std::vector<std::string>{"Passphrase: ",
-                                      "Passphrase for " + path("theirs") + " (their version): "}));
-  EXPECT_EQ(openBytes(read("ours"), "pass").view(), card("A") + card("T"));
+                                      "Passphrase for " + path("base") + " (the base version): "}));
+  EXPECT_EQ(read("ours").rfind(key.header, 0), 0u);
+  EXPECT_EQ(openBytes(read("ours"), "new").view(), card("A") + card("T"));
 }
 
 TEST_F(CardFileMerge, PlainOursWithSealedTheirsGivesASealedResult) {
@@ -156,7 +158,7 @@ TEST_F(CardFileMerge, AWrongPassphraseOrNoTerminalLeavesOursAsItWas) {
       merge(prompt);
       ADD_FAILURE() << "merged without the passphrase";
     } catch (const SyncFailed& failure) {
-      EXPECT_EQ(failure.line.rfind(path("base") + " (the base version)", 0), 0u) << failure.line;
+      EXPECT_EQ(failure.line.rfind(path("ours") + " (our version)", 0), 0u) << failure.line;
       EXPECT_NE(failure.line.find(typed.empty() ? "no passphrase was typed" : "wrong passphrase"),
                 std::string::npos)
           << failure.line;
