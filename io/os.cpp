@@ -128,6 +128,40 @@ void feedCommand(int fd, std::string_view input) {
   ::sigaction(SIGPIPE, &previous, nullptr);
 }
 
+// A program started gets back what this one ignores, as it would have it from a shell.
+void giveSignalsBack(posix_spawnattr_t& attributes) {
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+}
+
+// Waits for a program started; its exit status (128 + the signal that ended it), or -1.
+int waitForChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Everything written to the file in memory `fd`.
+void takeOutput(int fd, std::string* output) {
+  if (output == nullptr) return;
+  output->clear();
+  char block[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, block, sizeof block, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    output->append(block, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
 // The first line of what the command wrote on its standard error, and the file closed.
 void takeFirstLine(int errors, std::string* firstLine) {
   if (errors < 0) return;
@@ -166,14 +200,7 @@ int Os::runWithInput(const std::string& command, std::string_view input,
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   }
   posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // What the program ignores, the command gets back as it would have it in a shell.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  giveSignalsBack(attributes);
   const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
   pid_t pid = -1;
   const int spawned =
@@ -188,15 +215,45 @@ int Os::runWithInput(const std::string& command, std::string_view input,
     return -1;
   }
   feedCommand(pipeFds[1], input);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) {
-      takeFirstLine(errors, nullptr);
-      return -1;
-    }
+  const int status = waitForChild(pid);
+  takeFirstLine(errors, status < 0 ? nullptr : firstErrorLine);
+  return status;
+}
+
+int Os::runProgram(const std::vector<std::string>& argv, std::string* output,
+                   std::string* firstErrorLine) {
+  // Both outputs go to files in memory, read once the program has ended, so neither can fill up
+  // while it runs.
+  const int out = ::memfd_create("talveron-program-output", MFD_CLOEXEC);
+  const int errors = out < 0 ? -1 : ::memfd_create("talveron-program-errors", MFD_CLOEXEC);
+  if (errors < 0) {
+    const int error = errno;
+    if (out >= 0) ::close(out);
+    errno = error;
+    return -1;
   }
-  takeFirstLine(errors, firstErrorLine);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
+  posix_spawnattr_t attributes;
+  giveSignalsBack(attributes);
+  std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
+  for (const std::string& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned =
+      posix_spawnp(&pid, arguments[0], &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  const int status = spawned != 0 ? -1 : waitForChild(pid);
+  if (status >= 0) takeOutput(out, output);
+  ::close(out);
+  takeFirstLine(errors, status < 0 ? nullptr : firstErrorLine);
+  if (spawned != 0) errno = spawned;
+  return status;
 }
 
 }  // namespace talveron

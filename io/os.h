@@ -172,6 +172,12 @@ class Os {
   // screen; the first line it wrote on its standard error goes to `firstErrorLine`.
   virtual int runWithInput(const std::string& command, std::string_view input,
                            std::string* firstErrorLine);
+  // Runs the program `argv[0]` (looked up on PATH) with the arguments `argv`, never through a
+  // shell, so no argument can change what is run, and waits for it; the exit status, or -1 with
+  // errno set when it could not be run. Its standard input is /dev/null; what it wrote on its
+  // standard output goes to `output`, the first line of its standard error to `firstErrorLine`.
+  virtual int runProgram(const std::vector<std::string>& argv, std::string* output,
+                         std::string* firstErrorLine);
 
   // Serial lines. A device without modem-status lines (a pseudo-terminal) fails the two
   // modem-line calls with ENOTTY or EINVAL.

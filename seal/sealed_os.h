@@ -50,6 +50,10 @@ class SealedOs : public Os {
                    std::string* firstErrorLine) override {
     return real_.runWithInput(command, input, firstErrorLine);
   }
+  int runProgram(const std::vector<std::string>& argv, std::string* output,
+                 std::string* firstErrorLine) override {
+    return real_.runProgram(argv, output, firstErrorLine);
+  }
   int configureSerial(int fd, int bitsPerSecond) override {
     return real_.configureSerial(fd, bitsPerSecond);
   }

@@ -1,9 +1,9 @@
 // Program entry. --help and --version print and end; the companion commands (find, expiring,
-// export, import) and seal/unseal run without the screens, ended by a termination signal as the
-// screens are; --data PATH starts the screens with PATH as the data path; any other argument is
-// a usage error. Otherwise the terminal is set up, the program runs until it ends by menu choice 8,
-// Ctrl+C in an entry, a termination signal or a fatal error, and the terminal is given back before
-// anything is printed.
+// export, import), seal/unseal and the git commands (merge, textconv, git-setup) run without the
+// screens, ended by a termination signal as the screens are; --data PATH starts the screens with
+// PATH as the data path; any other argument is a usage error. Otherwise the terminal is set up,
+// the program runs until it ends by menu choice 8, Ctrl+C in an entry, a termination signal or a
+// fatal error, and the terminal is given back before anything is printed.
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -28,6 +28,7 @@
 #include "shell/program.h"
 #include "shell/screen_recovery.h"
 #include "shell/seal_commands.h"
+#include "shell/sync_commands.h"
 #include "terminal/ncurses_terminal.h"
 #include "terminal/signals.h"
 
@@ -68,6 +69,15 @@ int runCompanionCommand(const std::vector<std::string_view>& arguments) {
   endCommandOnSignals(os);
   TerminalPrompt prompt(os);
   return runCompanion(arguments, os, prompt, localToday(), std::cout, std::cerr);
+}
+
+// `talveron merge`, `textconv` and `git-setup`, which git runs or which set git up.
+int runSyncCommandLine(const std::vector<std::string_view>& arguments) {
+  using namespace talveron;
+  Os os;
+  endCommandOnSignals(os);
+  TerminalPrompt prompt(os);
+  return runSyncCommand(arguments, os, prompt, ownProgramPath(os), std::cout, std::cerr);
 }
 
 // `talveron seal` and `talveron unseal`.
@@ -147,6 +157,7 @@ int main(int argc, char** argv) {
     if (!arguments.empty() && isCompanionCommand(arguments[0])) {
       return runCompanionCommand(arguments);
     }
+    if (!arguments.empty() && isSyncCommand(arguments[0])) return runSyncCommandLine(arguments);
     const CommandLine line = readCommandLine(arguments);
     if (!line.runs) {
       std::fputs(line.output.c_str(), stdout);

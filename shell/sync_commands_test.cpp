@@ -1,0 +1,142 @@
+// The git commands as main runs them: their arguments, their help, what merge says of a
+// conflict and its status, and textconv's text (the real git drives them in
+// tests/e2e/git_sync_e2e_test.cpp).
+#include "shell/sync_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cardfile/card_line.h"
+#include "seal/sealed_bytes.h"
+#include "tests/support/scripted_prompt.h"
+
+namespace talveron {
+namespace {
+
+using testing::ScriptedPrompt;
+
+struct Ran {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class SyncCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/talveron-sync-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  Ran run(std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    ScriptedPrompt prompt(std::move(typed));
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runSyncCommand(views, os_, prompt, "/usr/bin/talveron", out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  std::filesystem::path dir_;
+  Os os_;
+};
+
+std::string card(const std::string& name, const std::string& account) {
+  return cardLine({name, account, "1/30", "Box 1", "Town", "555", 100, 5});
+}
+
+TEST_F(SyncCommands, UsageErrorsAreOneLineAndStatusTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string line;
+  } cases[] = {
+      {{"merge", "a", "b"},
+       "talveron: merge needs BASE, OURS and THEIRS; usage: talveron merge BASE OURS THEIRS\n"},
+      {{"merge", "a", "b", "c", "d"},
+       "talveron: merge takes BASE, OURS and THEIRS; usage: talveron merge BASE OURS THEIRS\n"},
+      {{"textconv"}, "talveron: textconv needs one FILE; usage: talveron textconv FILE\n"},
+      {{"git-setup", "a", "b"},
+       "talveron: git-setup takes at most one PATH; usage: talveron git-setup [PATH]\n"},
+      {{"textconv", "--mask", "f"},
+       "talveron: unknown option '--mask'; usage: talveron textconv FILE\n"},
+  };
+  for (const auto& c : cases) {
+    const Ran ran = run(c.arguments);
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_EQ(ran.err, c.line);
+  }
+}
+
+TEST_F(SyncCommands, HelpShowsTheCommandsUsage) {
+  for (const char* command : {"merge", "textconv", "git-setup"}) {
+    const Ran ran = run({command, "--help"});
+    EXPECT_EQ(ran.status, 0);
+    EXPECT_EQ(ran.out.rfind(std::string("Usage: talveron ") + command, 0), 0u) << ran.out;
+    EXPECT_NE(ran.out.find("git add"), std::string::npos);
+    EXPECT_EQ(ran.err, "");
+  }
+}
+
+TEST_F(SyncCommands, AConflictNamesTheCardInUtf8AndTheStatusIsOne) {
+  write("base", card("Caf\x82", "1") + card("B", "1") + card("C", "1"));
+  write("ours", card("Caf\x82", "2") + card("B", "2") + card("C", "1"));
+  write("theirs", card("Caf\x82", "3") + card("C", "3"));
+  const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_EQ(ran.out, "");
+  EXPECT_EQ(ran.err,
+            "talveron: conflict: card \"Café\" was changed on both sides: both versions kept, "
+            "ours first\n"
+            "talveron: conflict: card \"B\" was changed in ours and deleted in theirs: the changed "
+            "card kept\n");
+}
+
+TEST_F(SyncCommands, ACleanMergeIsStatusZeroAndSaysNothing) {
+  write("base", card("A", "1"));
+  write("ours", card("A", "1") + card("O", "1"));
+  write("theirs", card("A", "2"));
+  const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
+  EXPECT_EQ(ran.status, 0);
+  EXPECT_EQ(ran.out + ran.err, "");
+}
+
+TEST_F(SyncCommands, TextconvPrintsCardLinesAsUtf8) {
+  write("plain", "Caf\x82,\"4000\x07\",1/30,,,,100,5\r\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
+  write("sealed", sealBytes(newSealKey("pass", 1), card("Caf\x82", "1")));
+  const Ran plain = run({"textconv", path("plain")});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(
+      plain.out,
+      "\"Café\",\"4000•\",\"1/30\",\"\",\"\",\"\",100,5\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\n");
+  const Ran sealed = run({"textconv", path("sealed")}, {"pass"});
+  EXPECT_EQ(sealed.status, 0) << sealed.err;
+  EXPECT_EQ(sealed.out, "\"Café\",\"1\",\"1/30\",\"Box 1\",\"Town\",\"555\",100,5\n");
+  const Ran wrong = run({"textconv", path("sealed")}, {"guess"});
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "talveron: " + path("sealed") + ": wrong passphrase\n");
+}
+
+TEST_F(SyncCommands, AMissingVersionIsOneLine) {
+  const Ran ran = run({"textconv", path("none")});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find(path("none")), std::string::npos) << ran.err;
+}
+
+}  // namespace
+}  // namespace talveron
