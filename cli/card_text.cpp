@@ -10,43 +10,21 @@
 #include <memory>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace talveron {
 namespace {
 
-// One UTF-8 character read from `text` at `at`; -1 for a sequence that is not valid (a stray
-// continuation byte, a cut-off sequence, an over-long form, a surrogate or a value beyond
-// U+10FFFF).
+// One UTF-8 character read from `text` at `at`; -1 for a sequence that is not valid.
 char32_t nextCharacter(std::string_view text, size_t& at) {
-  constexpr char32_t kInvalid = static_cast<char32_t>(-1);
-  const auto lead = static_cast<unsigned char>(text[at++]);
-  if (lead < 0x80) return lead;
-  int length = 0;
-  char32_t value = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 1;
-    value = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 2;
-    value = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 3;
-    value = lead & 0x07;
-  } else {
-    return kInvalid;
-  }
-  for (int i = 0; i < length; ++i) {
-    if (at >= text.size()) return kInvalid;
-    const auto next = static_cast<unsigned char>(text[at]);
-    if ((next & 0xC0) != 0x80) return kInvalid;
-    value = (value << 6) | (next & 0x3F);
+  char32_t character = 0;
+  const size_t length = decodeUtf8(text, at, character);
+  if (length == 0) {
     ++at;
+    return static_cast<char32_t>(-1);
   }
-  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) {
-    return kInvalid;
-  }
-  return value;
+  at += length;
+  return character;
 }
 
 // The lower-case form of a capital letter that has one, or the character itself.

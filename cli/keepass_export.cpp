@@ -4,7 +4,9 @@
 // last day of the month, so that a search for expired entries finds the cards that are), and
 // the other fields both in the Notes and as strings of their own names.
 #include <libxml/xmlwriter.h>
+#include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <new>
@@ -18,31 +20,20 @@
 namespace talveron {
 namespace {
 
-// A UUID in the base64 form KeePass writes, made from the bytes it stands for, so the same
-// card gets the same UUID in every export (an import into a database that has it merges).
+// A name-based UUID (RFC 9562 version 8: its bits from a SHA-256 of the name) in the base64 form
+// KeePass writes. The name is the card's place in the file and its fields, so the same card at the
+// same place gets the same UUID in every export, and an import into a database that has it merges.
 std::string keepassUuid(std::string_view seed) {
+  std::array<unsigned char, crypto_hash_sha256_BYTES> hash{};
+  crypto_hash_sha256(hash.data(), reinterpret_cast<const unsigned char*>(seed.data()), seed.size());
   std::array<unsigned char, 16> bytes{};
-  uint64_t hash = 0xcbf29ce484222325ULL;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    for (const char c : seed) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    hash = (hash ^ i) * 0x100000001b3ULL;
-    bytes[i] = static_cast<unsigned char>(hash >> 56);
-  }
-  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
-  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
-  constexpr std::string_view kBase64 =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const auto at = [&](size_t index) -> unsigned {
-      return index < bytes.size() ? static_cast<unsigned>(bytes[index]) : 0U;
-    };
-    const unsigned group = (at(i) << 16U) | (at(i + 1) << 8U) | at(i + 2);
-    out += kBase64[(group >> 18) & 63];
-    out += kBase64[(group >> 12) & 63];
-    out += i + 1 < bytes.size() ? kBase64[(group >> 6) & 63] : '=';
-    out += i + 2 < bytes.size() ? kBase64[group & 63] : '=';
-  }
+  std::copy_n(hash.begin(), bytes.size(), bytes.begin());
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x80);  // version 8
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // the RFC's variant
+  constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
+  std::string out(sodium_base64_encoded_len(bytes.size(), kVariant), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), kVariant);
+  out.resize(out.size() - 1);  // the terminating NUL
   return out;
 }
 
