@@ -476,5 +476,28 @@ TEST(OpeningAFile, APlantedFifoIsRefusedWithoutBlocking) {
   }
 }
 
+// The file opened is the file that was looked at: another file that took the name between the
+// look and the open is not opened in its place (the caller looks again).
+TEST(OpeningAFile, AFileSwappedInAfterTheLookIsNotOpened) {
+  Harness h;
+  h.writeFile("MDX.DAT", "looked at");
+  h.writeFile("other", "swapped in");
+  const ResolvedFile looked = resolveTrusted(h.os, h.path("MDX.DAT"), Purpose::kWriting);
+  ASSERT_TRUE(looked.exists);
+  std::filesystem::rename(h.path("other"), h.path("MDX.DAT"));
+  try {
+    const int fd = openResolved(h.os, looked, O_RDWR, 0);
+    ::close(fd);
+    ADD_FAILURE() << "the file swapped in was opened";
+  } catch (const DeviceError& error) {
+    EXPECT_EQ(error.systemError, EAGAIN);
+  }
+  // Looked at again, it is the new file that opens.
+  const int fd = openTrusted(h.os, h.path("MDX.DAT"), Purpose::kWriting, O_RDWR);
+  char bytes[16] = {};
+  EXPECT_EQ(::read(fd, bytes, sizeof bytes), 10);
+  ::close(fd);
+}
+
 }  // namespace
 }  // namespace talveron
