@@ -7,11 +7,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "io/directory_flush.h"
 #include "io/file_open.h"
+#include "io/input_file.h"
 #include "io/trusted_path.h"
 
 namespace talveron {
@@ -135,6 +137,22 @@ void Rewrite::write(std::string_view bytes) {
 void Rewrite::writeAt(off_t offset, std::string_view bytes) {
   flush();
   pwriteAll(bytes, offset);
+}
+
+void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
+  flush();
+  const int fd = os_.open(temp_, O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0);
+  if (fd < 0) failFile("open", temp_, errno);
+  struct Close {
+    Os& os;
+    int fd;
+    ~Close() { os.close(fd); }
+  } close{os_, fd};
+  const std::unique_ptr<InputFile> file = InputFile::overDescriptor(choice_, temp_, fd);
+  for (std::string_view block = file->buffered(); !block.empty(); block = file->buffered()) {
+    sink(block);
+    file->skip(block.size());
+  }
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {

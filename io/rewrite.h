@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ class Rewrite {
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
+  // Hands what the new file holds so far to `sink`, block by block, read back from the file
+  // through the file layer (what is buffered is written out first): a check of the file before
+  // it is put in place. Each read is a step under the recovery.
+  void readBack(const std::function<void(std::string_view)>& sink);
   // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
   // where the user may set them (skipped where the file system has none, for a file of the
   // user's own), and renames it into place.

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <memory>
 
 #include "seal/age_format.h"
 
@@ -72,9 +73,11 @@ void PayloadSealer::sealChunk(const unsigned char* plain, size_t size, bool last
 }
 
 PayloadOpener::PayloadOpener(const SecretBytes& fileKey, Sink sink)
-    : sink_(std::move(sink)), fileKey_(fileKey), plain_(kChunkSize) {
+    : sink_(std::move(sink)), fileKey_(fileKey), plain_(sink_ ? kChunkSize : 0) {
   pending_.reserve(kSealedChunkSize);
 }
+
+PayloadOpener::~PayloadOpener() = default;
 
 void PayloadOpener::feed(std::string_view sealed) {
   if (!keyed_) {
@@ -88,61 +91,95 @@ void PayloadOpener::feed(std::string_view sealed) {
   }
   // A full chunk is opened once a byte after it has come: only then is it known not to be the
   // last one. A chunk split between two feeds is put together in pending_; every other chunk is
-  // opened where the caller holds it.
+  // opened where the caller holds it. They are opened a batch at a time.
+  Batch batch;
+  size_t count = 0;
   if (!pending_.empty()) {
     const size_t take = std::min(sealed.size(), kSealedChunkSize - pending_.size());
     pending_.append(sealed.substr(0, take));
     sealed.remove_prefix(take);
     if (sealed.empty()) return;
-    openMiddleChunk(pending_);
-    pending_.clear();
+    batch[count++] = pending_;
   }
   while (sealed.size() > kSealedChunkSize) {
-    openMiddleChunk(sealed.substr(0, kSealedChunkSize));
+    batch[count++] = sealed.substr(0, kSealedChunkSize);
     sealed.remove_prefix(kSealedChunkSize);
+    if (count == batch.size()) {
+      openMiddleChunks(batch, count);
+      count = 0;
+    }
   }
+  openMiddleChunks(batch, count);
+  pending_.clear();
   pending_.append(sealed);
 }
 
-void PayloadOpener::openMiddleChunk(std::string_view chunk) {
-  if (openChunk(chunk, false)) return;
-  if (openChunk(chunk, true, false)) {
-    refuse(SealFailure::kTrailingData, "the sealed file has data after its end");
+void PayloadOpener::openMiddleChunks(const Batch& batch, size_t count) {
+  if (count == 0) return;
+  if (sink_ && plain_.size() < count * kChunkSize) plain_.resize(batch.size() * kChunkSize);
+  std::array<bool, kBatchChunks> opened{};
+  const auto open = [&](size_t i) {
+    opened[i] = openChunkAs(batch[i], counter_ + i, false,
+                            sink_ ? plain_.data() + i * kChunkSize : nullptr);
+  };
+  if (count == 1) {
+    open(0);
+  } else {
+    if (!workers_) workers_ = std::make_unique<ChunkWorkers>();
+    workers_->run(count, open);
   }
-  refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
+  // Whatever ends the delivery, the batch's plain bytes are wiped.
+  struct Wipe {
+    unsigned char* plain;
+    size_t size;
+    ~Wipe() { sodium_memzero(plain, size); }
+  } wipe{plain_.data(), sink_ ? count * kChunkSize : 0};
+  for (size_t i = 0; i < count; ++i) {
+    if (!opened[i]) {
+      if (openChunkAs(batch[i], counter_, true, nullptr)) {
+        refuse(SealFailure::kTrailingData, "the sealed file has data after its end");
+      }
+      refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
+    }
+    ++counter_;
+    if (sink_) sink_(plain_.data() + i * kChunkSize, kChunkSize);
+  }
 }
 
 void PayloadOpener::finish() {
   if (!keyed_ || pending_.size() < kTagSize) {
     refuse(SealFailure::kTruncated, "the sealed file is cut short");
   }
-  if (!openChunk(pending_, true)) {
+  const size_t size = pending_.size() - kTagSize;
+  if (!openChunkAs(pending_, counter_, true, sink_ ? plain_.data() : nullptr)) {
     // A full chunk that opens as one in the middle: the chunks after it are missing.
-    if (pending_.size() == kSealedChunkSize && openChunk(pending_, false, false)) {
+    if (pending_.size() == kSealedChunkSize && openChunkAs(pending_, counter_, false, nullptr)) {
       refuse(SealFailure::kTruncated, "the sealed file is cut short");
     }
     refuse(SealFailure::kDamaged, "the sealed file is damaged or was changed");
   }
-  pending_.clear();
-}
-
-bool PayloadOpener::openChunk(std::string_view sealed, bool last, bool deliver) {
-  const ChunkNonce nonce = chunkNonce(counter_, last);
-  unsigned long long size = 0;
-  // The tag is checked before anything is decrypted: a chunk that fails leaves nothing.
-  if (crypto_aead_chacha20poly1305_ietf_decrypt(
-          plain_.data(), &size, nullptr, reinterpret_cast<const unsigned char*>(sealed.data()),
-          sealed.size(), nullptr, 0, nonce.data(), key_.data()) != 0) {
-    return false;
-  }
   // An empty last chunk is allowed only as the whole of an empty payload.
-  if (last && size == 0 && counter_ > 0) {
+  if (size == 0 && counter_ > 0) {
     refuse(SealFailure::kDamaged, "the sealed file ends with an empty chunk");
   }
   ++counter_;
-  if (deliver && size > 0) sink_(plain_.data(), static_cast<size_t>(size));
-  sodium_memzero(plain_.data(), static_cast<size_t>(size));
-  return true;
+  pending_.clear();
+  if (sink_ && size > 0) {
+    sink_(plain_.data(), size);
+    sodium_memzero(plain_.data(), size);
+  }
+}
+
+bool PayloadOpener::openChunkAs(std::string_view sealed, uint64_t number, bool last,
+                                unsigned char* plain) const {
+  if (sealed.size() < kTagSize) return false;
+  const ChunkNonce nonce = chunkNonce(number, last);
+  const size_t size = sealed.size() - kTagSize;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(sealed.data());
+  // The tag is checked before anything is decrypted: a chunk that fails leaves nothing. Given
+  // nowhere to put plain bytes, libsodium checks the tag and decrypts nothing.
+  return crypto_aead_chacha20poly1305_ietf_decrypt_detached(
+             plain, nullptr, bytes, size, bytes + size, nullptr, 0, nonce.data(), key_.data()) == 0;
 }
 
 }  // namespace talveron

@@ -4,11 +4,14 @@
 // dropped or added, and the file cannot be cut short, without the reader noticing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "seal/chunk_workers.h"
 #include "seal/secret.h"
 
 namespace talveron {
@@ -35,29 +38,39 @@ class PayloadSealer {
 };
 
 // Opens sealed bytes as they come; only the plain bytes of chunks that authenticate reach the
-// sink, one chunk at a time, from memory that is wiped afterwards. Throws SealError.
+// sink, one chunk at a time, from memory that is wiped afterwards. Without a sink nothing is
+// decrypted: each chunk's tag is checked, which is all a check of a file just written needs (the
+// chunks that authenticate under its fresh key, in order and to the last, are the ones that were
+// sealed) and takes about a third of the time. Throws SealError.
 class PayloadOpener {
  public:
   using Sink = std::function<void(const unsigned char* plain, size_t size)>;
   PayloadOpener(const SecretBytes& fileKey, Sink sink);
+  ~PayloadOpener();
   void feed(std::string_view sealed);
   // The end of the file: opens the last chunk, refusing a payload that stops short.
   void finish();
 
  private:
-  // Whether the chunk authenticates as the next one; its plain bytes reach the sink only when
-  // `deliver` is set.
-  bool openChunk(std::string_view sealed, bool last, bool deliver = true);
-  // Opens a full chunk that more bytes follow; throws SealError when it does not authenticate.
-  void openMiddleChunk(std::string_view chunk);
+  // Chunks opened side by side (ChunkWorkers): as many as a block of the file's reads holds.
+  static constexpr size_t kBatchChunks = 4;
+  using Batch = std::array<std::string_view, kBatchChunks>;
+
+  // Opens full chunks that more bytes follow, the next ones in order, and hands their plain
+  // bytes to the sink in order; throws SealError at the first that does not authenticate.
+  void openMiddleChunks(const Batch& batch, size_t count);
+  // Whether the chunk authenticates as chunk `number`, the last one or not; its plain bytes go
+  // to `plain`, unless that is null, when nothing is decrypted.
+  bool openChunkAs(std::string_view sealed, uint64_t number, bool last, unsigned char* plain) const;
 
   Sink sink_;
   const SecretBytes& fileKey_;
   SecretBytes key_;
   bool keyed_ = false;
   std::string pending_;  // the nonce, or a chunk, not yet complete
-  SecretBytes plain_;
+  SecretBytes plain_;    // the plain bytes of a batch, wiped once they are handed on
   uint64_t counter_ = 0;
+  std::unique_ptr<ChunkWorkers> workers_;  // started at the first batch of more than one chunk
 };
 
 }  // namespace talveron

@@ -18,8 +18,8 @@ class SealedFileReader {
 
   const SealHeader& header() const { return header_; }
 
-  // The rest of the file, opened under `key`; plain bytes reach `sink` one chunk at a time.
-  // Throws SealError.
+  // The rest of the file, opened under `key`; plain bytes reach `sink` one chunk at a time, or,
+  // without a sink, the chunks are only authenticated. Throws SealError.
   void readPayload(const SealKey& key, const PayloadOpener::Sink& sink);
 
  private:
@@ -48,26 +48,6 @@ class HeaderInMaking {
   size_t size_;
   std::future<std::string> making_;
   std::string text_;
-};
-
-// A keyed digest of plain bytes, to check that a file read back holds what was written without
-// keeping either copy: a one-time authenticator (Poly1305) under a random key of its own, which is
-// many times faster than a hash. Two digests under one key agree on the same bytes; without the
-// key no other bytes can be made to agree. The key and the running state stay in locked memory.
-class PlainDigest {
- public:
-  // Under a fresh random key.
-  PlainDigest();
-  // Under the key of `other`, for the same bytes read back.
-  static PlainDigest sameKeyAs(const PlainDigest& other);
-  void add(const unsigned char* bytes, size_t size);
-  std::string finish();
-
- private:
-  explicit PlainDigest(const SecretBytes& key);
-
-  SecretBytes key_;
-  SecretBytes state_;
 };
 
 }  // namespace talveron

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -38,22 +39,35 @@ void refuseLink(MenuChoice& choice, const std::string& path, std::string_view co
   }
 }
 
-// Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
-// was sealed with (the header's bytes are compared, so no second key derivation is needed).
-void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
-                 const PlainDigest& keyed, const std::string& digest) {
+// Reads the payload back from the new file before it is put in place, while the header's key is
+// still being derived: every chunk must authenticate under the file key, in order and to the
+// last. The file key is fresh, so the only chunks that do are the ones just sealed from the plain
+// bytes: the file opens to exactly those bytes. Nothing needs decrypting for that.
+void checkPayload(Rewrite& rewrite, size_t headerSize, const SecretBytes& fileKey) {
+  PayloadOpener opener(fileKey, nullptr);
+  size_t room = headerSize;
+  rewrite.readBack([&](std::string_view block) {
+    const size_t header = std::min(room, block.size());
+    room -= header;
+    opener.feed(block.substr(header));
+  });
+  opener.finish();
+}
+
+// Once the file is in place: it holds the header that was written, which unwraps the file key
+// with the passphrase (so no second key derivation is needed), and it is as long as what was
+// written, whose payload was checked.
+void checkSealed(MenuChoice& choice, const std::string& path, const std::string& header,
+                 off_t size) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
-  SealedFileReader reader(*file);
-  if (reader.header().text != key.header) {
-    throw ConversionRefused{path + " does not hold what was sealed"};
-  }
-  PlainDigest opened = PlainDigest::sameKeyAs(keyed);
-  reader.readPayload(
-      key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
+  const bool same = SealedFileReader(*file).header().text == header;
+  const off_t held = choice.run([&] {
+    struct stat status {};
+    if (choice.os().stat(path, &status) < 0) failFile("open", path, errno);
+    return status.st_size;
+  });
   file->close();
-  if (opened.finish() != digest) {
-    throw ConversionRefused{path + " does not hold what was sealed"};
-  }
+  if (!same || held != size) throw ConversionRefused{path + " does not hold what was sealed"};
 }
 
 // The file a conversion makes, removed again when the conversion ends before the file it was made
@@ -98,32 +112,32 @@ void sealCardFile(MenuChoice& choice, const CardStore& store, const NewPassphras
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, plain, Locking::kForWriting)->close();
   const SecretBytes secret = passphrase();
-  SealKey key{newFileKey(), ""};
-  HeaderInMaking header(key.fileKey, secret.view(), workFactor);
-  const PlainDigest keyed;
-  std::string digest;
+  const SecretBytes fileKey = newFileKey();
+  HeaderInMaking header(fileKey, secret.view(), workFactor);
   MadeFile made(choice.os(), sealed, plain);
+  off_t size = 0;
   rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
     // Room for the header, written over once it is made.
     rewrite.write(std::string(header.size(), '\0'));
-    PayloadSealer sealer(key.fileKey, [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
-    PlainDigest digested = PlainDigest::sameKeyAs(keyed);
+    size = static_cast<off_t>(header.size());
+    PayloadSealer sealer(fileKey, [&](std::string_view bytes) {
+      rewrite.write(bytes);
+      size += static_cast<off_t>(bytes.size());
+    });
     const std::unique_ptr<InputFile> source = InputFile::open(choice, plain);
     for (std::string_view block = source->buffered(); !block.empty(); block = source->buffered()) {
-      digested.add(reinterpret_cast<const unsigned char*>(block.data()), block.size());
       sealer.write(block);
       source->skip(block.size());
     }
     source->close();
     sealer.finish();
-    digest = digested.finish();
+    checkPayload(rewrite, header.size(), fileKey);
     rewrite.writeAt(0, header.text());
     return true;
   });
   // Sealing is done only once the plain file is gone.
   choice.unsettle();
-  key.header = header.text();
-  checkSealed(choice, sealed, key, keyed, digest);
+  checkSealed(choice, sealed, header.text(), size);
   deleteFile(choice, plain);
   made.keep();
 }
