@@ -36,6 +36,9 @@ ssize_t Os::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
 int Os::callFtruncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
 }
+int Os::callReserve(int fd, off_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
+}
 int Os::callFstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
 }

@@ -87,6 +87,11 @@ class Os {
   int ftruncate(int fd, off_t length) {
     return again([&] { return callFtruncate(fd, length); });
   }
+  // Reserves room on the disk for the first `length` bytes of a file without changing its
+  // length (fallocate with FALLOC_FL_KEEP_SIZE).
+  int reserve(int fd, off_t length) {
+    return again([&] { return callReserve(fd, length); });
+  }
   int fstat(int fd, struct stat* status) {
     return again([&] { return callFstat(fd, status); });
   }
@@ -161,6 +166,7 @@ class Os {
   virtual ssize_t callPread(int fd, void* buffer, size_t count, off_t offset);
   virtual ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset);
   virtual int callFtruncate(int fd, off_t length);
+  virtual int callReserve(int fd, off_t length);
   virtual int callFstat(int fd, struct stat* status);
   virtual int callFchmod(int fd, mode_t mode);
   virtual int callStat(const std::string& path, struct stat* status);

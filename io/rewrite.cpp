@@ -139,6 +139,13 @@ void Rewrite::writeAt(off_t offset, std::string_view bytes) {
   pwriteAll(bytes, offset);
 }
 
+void Rewrite::reserve(off_t size) {
+  if (os_.reserve(fd_, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    return;
+  }
+  failFile("write", temp_, errno);
+}
+
 void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
   flush();
   const int fd = os_.open(temp_, O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0);

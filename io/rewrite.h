@@ -44,6 +44,10 @@ class Rewrite {
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
+  // Reserves room on the disk for a new file of `size` bytes, so that writing it later only
+  // copies the bytes (and a disk without that room is found at once). A file system that cannot
+  // reserve goes without.
+  void reserve(off_t size);
   // Hands what the new file holds so far to `sink`, block by block, read back from the file
   // through the file layer (what is buffered is written out first): a check of the file before
   // it is put in place. Each read is a step under the recovery.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-#include "seal/blocked_signals.h"
+#include "io/blocked_signals.h"
 
 namespace talveron {
 namespace {

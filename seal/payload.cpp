@@ -30,6 +30,12 @@ ChunkNonce chunkNonce(uint64_t counter, bool last) {
 
 }  // namespace
 
+uint64_t plainSizeOf(uint64_t sealedSize) {
+  if (sealedSize <= kPayloadNonceSize + kTagSize) return 0;
+  const uint64_t chunks = sealedSize - kPayloadNonceSize;
+  return chunks - kTagSize * ((chunks + kSealedChunkSize - 1) / kSealedChunkSize);
+}
+
 PayloadSealer::PayloadSealer(const SecretBytes& fileKey, Sink sink) : sink_(std::move(sink)) {
   requireSodium();
   std::string nonce(kPayloadNonceSize, '\0');
@@ -40,36 +46,65 @@ PayloadSealer::PayloadSealer(const SecretBytes& fileKey, Sink sink) : sink_(std:
   sink_(nonce);
 }
 
+PayloadSealer::~PayloadSealer() = default;
+
 void PayloadSealer::write(std::string_view plain) {
   // A full chunk waits until more bytes come: only then is it known not to be the last. Chunks
-  // that lie whole in `plain`, with bytes after them, are sealed where they are.
+  // that lie whole in `plain`, with bytes after them, are sealed where they are. They are sealed
+  // a batch at a time.
+  std::array<const unsigned char*, kBatchChunks> batch{};
+  size_t count = 0;
   if (!pending_.empty() || plain.size() <= kChunkSize) {
     const size_t take = std::min(plain.size(), kChunkSize - pending_.size());
     pending_.append(plain.data(), take);
     plain.remove_prefix(take);
     if (plain.empty()) return;
-    sealChunk(pending_.data(), pending_.size(), false);
-    pending_.clear();
+    batch[count++] = pending_.data();
   }
   while (plain.size() > kChunkSize) {
-    sealChunk(reinterpret_cast<const unsigned char*>(plain.data()), kChunkSize, false);
+    batch[count++] = reinterpret_cast<const unsigned char*>(plain.data());
     plain.remove_prefix(kChunkSize);
+    if (count == batch.size()) {
+      sealMiddleChunks(batch, count);
+      count = 0;
+    }
   }
+  sealMiddleChunks(batch, count);
+  pending_.clear();
   pending_.append(plain.data(), plain.size());
 }
 
 void PayloadSealer::finish() {
-  sealChunk(pending_.data(), pending_.size(), true);
+  out_.resize(pending_.size() + kTagSize);
+  sealChunk(pending_.data(), pending_.size(), counter_++, true,
+            reinterpret_cast<unsigned char*>(out_.data()));
   pending_.clear();
+  sink_(out_);
 }
 
-void PayloadSealer::sealChunk(const unsigned char* plain, size_t size, bool last) {
-  const ChunkNonce nonce = chunkNonce(counter_++, last);
-  out_.resize(size + kTagSize);
-  crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out_.data()), nullptr,
-                                            plain, size, nullptr, 0, nullptr, nonce.data(),
-                                            key_.data());
+void PayloadSealer::sealMiddleChunks(const std::array<const unsigned char*, kBatchChunks>& batch,
+                                     size_t count) {
+  if (count == 0) return;
+  out_.resize(count * kSealedChunkSize);
+  const auto seal = [&](size_t i) {
+    sealChunk(batch[i], kChunkSize, counter_ + i, false,
+              reinterpret_cast<unsigned char*>(out_.data()) + i * kSealedChunkSize);
+  };
+  if (count == 1) {
+    seal(0);
+  } else {
+    if (!workers_) workers_ = std::make_unique<ChunkWorkers>();
+    workers_->run(count, seal);
+  }
+  counter_ += count;
   sink_(out_);
+}
+
+void PayloadSealer::sealChunk(const unsigned char* plain, size_t size, uint64_t number, bool last,
+                              unsigned char* sealed) const {
+  const ChunkNonce nonce = chunkNonce(number, last);
+  crypto_aead_chacha20poly1305_ietf_encrypt(sealed, nullptr, plain, size, nullptr, 0, nullptr,
+                                            nonce.data(), key_.data());
 }
 
 PayloadOpener::PayloadOpener(const SecretBytes& fileKey, Sink sink)

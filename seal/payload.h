@@ -16,25 +16,37 @@
 
 namespace talveron {
 
-// Seals plain bytes as they come. The output goes to the sink as sealed chunks; nothing plain
-// is handed on.
+// Chunks sealed or opened side by side (ChunkWorkers): as many as a block of the file's reads
+// holds.
+inline constexpr size_t kBatchChunks = 4;
+
+// How many plain bytes a whole payload of `sealedSize` bytes (its nonce included) holds.
+uint64_t plainSizeOf(uint64_t sealedSize);
+
+// Seals plain bytes as they come. The output goes to the sink as sealed chunks, a few at a time;
+// nothing plain is handed on.
 class PayloadSealer {
  public:
   using Sink = std::function<void(std::string_view sealed)>;
   // Writes a fresh random nonce.
   PayloadSealer(const SecretBytes& fileKey, Sink sink);
+  ~PayloadSealer();
   void write(std::string_view plain);
   // Writes the last chunk; for an empty payload that is one empty chunk.
   void finish();
 
  private:
-  void sealChunk(const unsigned char* plain, size_t size, bool last);
+  // Seals full chunks that more bytes follow, the next ones in order, and hands them on at once.
+  void sealMiddleChunks(const std::array<const unsigned char*, kBatchChunks>& batch, size_t count);
+  void sealChunk(const unsigned char* plain, size_t size, uint64_t number, bool last,
+                 unsigned char* sealed) const;
 
   Sink sink_;
   SecretBytes key_;
   SecretBytes pending_;  // plain bytes not yet sealed, at most one chunk
   uint64_t counter_ = 0;
   std::string out_;
+  std::unique_ptr<ChunkWorkers> workers_;  // started at the first batch of more than one chunk
 };
 
 // Opens sealed bytes as they come; only the plain bytes of chunks that authenticate reach the
@@ -52,8 +64,6 @@ class PayloadOpener {
   void finish();
 
  private:
-  // Chunks opened side by side (ChunkWorkers): as many as a block of the file's reads holds.
-  static constexpr size_t kBatchChunks = 4;
   using Batch = std::array<std::string_view, kBatchChunks>;
 
   // Opens full chunks that more bytes follow, the next ones in order, and hands their plain

@@ -64,6 +64,7 @@ TEST(SealedBytes, RoundTripsAtTheChunkEdges) {
     EXPECT_EQ(sealed.size(), key.header.size() + kPayloadNonceSize + size + chunks * kTagSize);
     EXPECT_EQ(openBytes(sealed, kPassphrase).view(), plain);
     EXPECT_NO_THROW(check(sealed));
+    EXPECT_EQ(plainSizeOf(sealed.size() - key.header.size()), size);
   }
 }
 
@@ -119,10 +120,11 @@ TEST(SealedBytes, ChunksAreHandedOnInOrderUpToTheFirstDamagedOne) {
 
 TEST(SealedBytes, TheSealerTakesThePlainBytesInAnyPieces) {
   const SealKey key = newSealKey(kPassphrase, kQuick);
-  for (const size_t size : {kChunkSize, 3 * kChunkSize + 5}) {
+  // Up to nine full chunks: batches of chunks sealed side by side, whole and cut by the pieces.
+  for (const size_t size : {kChunkSize, 3 * kChunkSize + 5, 9 * kChunkSize + 5}) {
     const std::string plain = pattern(size);
-    for (const size_t piece :
-         {size_t{1}, size_t{4095}, kChunkSize, kChunkSize + 1, 2 * kChunkSize + 7}) {
+    for (const size_t piece : {size_t{1}, size_t{4095}, kChunkSize, kChunkSize + 1,
+                               2 * kChunkSize + 7, 5 * kChunkSize + 3, size}) {
       SCOPED_TRACE(testing::Message() << size << " in pieces of " << piece);
       std::string sealed = key.header;
       PayloadSealer sealer(key.fileKey, [&sealed](std::string_view bytes) { sealed += bytes; });

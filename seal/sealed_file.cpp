@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "seal/blocked_signals.h"
+#include "io/blocked_signals.h"
 
 namespace talveron {
 
@@ -53,6 +53,17 @@ HeaderInMaking::~HeaderInMaking() {
 const std::string& HeaderInMaking::text() {
   if (making_.valid()) text_ = making_.get();
   return text_;
+}
+
+SealKey unlockHeaderWhile(const SealHeader& header, std::string_view passphrase,
+                          const std::function<void()>& meanwhile) {
+  // Should `meanwhile` throw, the future waits for the thread as it goes.
+  std::future<SealKey> unlocking = withSignalsBlocked([&header, passphrase] {
+    return std::async(std::launch::async,
+                      [&header, passphrase] { return unlockHeader(header, passphrase); });
+  });
+  meanwhile();
+  return unlocking.get();
 }
 
 }  // namespace talveron

@@ -2,6 +2,7 @@
 // passphrase that fits it), then the payload chunk by chunk.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <string>
 
@@ -49,5 +50,11 @@ class HeaderInMaking {
   std::future<std::string> making_;
   std::string text_;
 };
+
+// Unlocks the header as unlockHeader does, the key derivation on a thread of its own while
+// `meanwhile` runs on the caller's: the work an opening can do before it has the key. Throws
+// SealError, or what `meanwhile` throws once the derivation is over.
+SealKey unlockHeaderWhile(const SealHeader& header, std::string_view passphrase,
+                          const std::function<void()>& meanwhile);
 
 }  // namespace talveron

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -54,6 +55,15 @@ void checkPayload(Rewrite& rewrite, size_t headerSize, const SecretBytes& fileKe
   opener.finish();
 }
 
+// The length of a file, a step under the recovery.
+off_t sizeOf(MenuChoice& choice, const std::string& path) {
+  return choice.run([&] {
+    struct stat status {};
+    if (choice.os().stat(path, &status) < 0) failFile("open", path, errno);
+    return status.st_size;
+  });
+}
+
 // Once the file is in place: it holds the header that was written, which unwraps the file key
 // with the passphrase (so no second key derivation is needed), and it is as long as what was
 // written, whose payload was checked.
@@ -61,11 +71,7 @@ void checkSealed(MenuChoice& choice, const std::string& path, const std::string&
                  off_t size) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
   const bool same = SealedFileReader(*file).header().text == header;
-  const off_t held = choice.run([&] {
-    struct stat status {};
-    if (choice.os().stat(path, &status) < 0) failFile("open", path, errno);
-    return status.st_size;
-  });
+  const off_t held = sizeOf(choice, path);
   file->close();
   if (!same || held != size) throw ConversionRefused{path + " does not hold what was sealed"};
 }
@@ -151,10 +157,23 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
   file->close();
-  const SealKey key =
-      unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
+  const off_t plainSize = static_cast<off_t>(plainSizeOf(static_cast<uint64_t>(
+      std::max<off_t>(sizeOf(choice, sealed) - static_cast<off_t>(header.text.size()), 0))));
   MadeFile made(choice.os(), plain, sealed);
-  rewriteFile(choice, plain, [&](Rewrite& rewrite) {
+  Rewrite output(choice, plain);
+  std::optional<DeviceError> failure;
+  bool started = false;
+  // While the key is derived: the new file is started and its room reserved, so that writing the
+  // plain bytes afterwards only copies them.
+  const SealKey key =
+      unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header, [&] {
+        if (std::exchange(started, true)) return;
+        failure = attemptStep([&] {
+          output.start();
+          output.reserve(plainSize);
+        });
+      });
+  const auto unseal = [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);
     if (reader.header().text != header.text) {
@@ -164,6 +183,11 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
       rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));
     });
     source->close();
+  };
+  if (!failure) failure = attemptStep([&] { unseal(output); });
+  completeRewrite(choice, output, std::move(failure), [&](Rewrite& rewrite) {
+    rewrite.reserve(plainSize);
+    unseal(rewrite);
     return true;
   });
   // Unsealing is done only once the sealed file is gone.
