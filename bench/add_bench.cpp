@@ -94,6 +94,7 @@ void BM_AddOneCardAgainstWc(benchmark::State& state) {
     ScreenRecovery failures(kit);
     CardStore store(os);
     App app(kit, clock, store, failures, DeviceSettings{});
+    const ChoiceScope scope(app);  // the menu choice the pass runs as
     app.dataPath = dir.string() + "/";
     app.cards[1] = sampleCard(7);
     app.cards[2].name = "END";

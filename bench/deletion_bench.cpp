@@ -131,6 +131,7 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
     ScreenRecovery failures(kit);
     CardStore store(os);
     App app(kit, clock, store, failures, DeviceSettings{});
+    const ChoiceScope scope(app);  // the menu choice the pass runs as
     app.dataPath = dir.string() + "/";
 
     const auto passStart = Clock::now();
