@@ -39,6 +39,9 @@ int Os::callFtruncate(int fd, off_t length) {
 int Os::callReserve(int fd, off_t length) {
   return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
 }
+int Os::callStartWriteOut(int fd, off_t offset, off_t length) {
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
 int Os::callFstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
 }

@@ -92,6 +92,11 @@ class Os {
   int reserve(int fd, off_t length) {
     return again([&] { return callReserve(fd, length); });
   }
+  // Starts writing `length` bytes of a file from `offset` out to the disk, without waiting
+  // (sync_file_range with SYNC_FILE_RANGE_WRITE): a later fsync then has little left to wait for.
+  int startWriteOut(int fd, off_t offset, off_t length) {
+    return again([&] { return callStartWriteOut(fd, offset, length); });
+  }
   int fstat(int fd, struct stat* status) {
     return again([&] { return callFstat(fd, status); });
   }
@@ -167,6 +172,7 @@ class Os {
   virtual ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset);
   virtual int callFtruncate(int fd, off_t length);
   virtual int callReserve(int fd, off_t length);
+  virtual int callStartWriteOut(int fd, off_t offset, off_t length);
   virtual int callFstat(int fd, struct stat* status);
   virtual int callFchmod(int fd, mode_t mode);
   virtual int callStat(const std::string& path, struct stat* status);

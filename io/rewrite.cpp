@@ -20,6 +20,9 @@ namespace talveron {
 namespace {
 
 constexpr size_t kWriteBlock = 256 * 1024;
+// How much is written before it is sent on to the disk: the disk writes while the next bytes
+// are made, and the flush at the end waits for little more than the last of them.
+constexpr off_t kWriteOutStep = off_t{8} << 20;
 constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 
@@ -109,6 +112,7 @@ void Rewrite::start() {
     break;
   }
   offset_ = 0;
+  writtenOut_ = 0;
   buffered_ = 0;
   committed_ = false;
 }
@@ -132,6 +136,14 @@ void Rewrite::write(std::string_view bytes) {
   }
   pwriteAll(bytes, offset_);
   offset_ += static_cast<off_t>(bytes.size());
+  writeOut();
+}
+
+void Rewrite::writeOut() {
+  if (offset_ - writtenOut_ < kWriteOutStep) return;
+  // Only a head start for the flush, which reports any failure: its own failures are no matter.
+  os_.startWriteOut(fd_, writtenOut_, offset_ - writtenOut_);
+  writtenOut_ = offset_;
 }
 
 void Rewrite::writeAt(off_t offset, std::string_view bytes) {
@@ -175,6 +187,7 @@ void Rewrite::flush() {
   pwriteAll(std::string_view(buffer_.data(), buffered_), offset_);
   offset_ += static_cast<off_t>(buffered_);
   buffered_ = 0;
+  writeOut();
 }
 
 void Rewrite::commit() {

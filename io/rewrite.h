@@ -67,6 +67,8 @@ class Rewrite {
 
  private:
   void flush();
+  // Sends what was written since the last time on to the disk, once there is enough of it.
+  void writeOut();
   void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
@@ -82,7 +84,8 @@ class Rewrite {
   std::string temp_;
   int fd_ = -1;
   off_t offset_ = 0;
-  LockedBlock buffer_;  // what is written before it goes out: card numbers, locked and wiped
+  off_t writtenOut_ = 0;  // how far the bytes were sent on to the disk
+  LockedBlock buffer_;    // what is written before it goes out: card numbers, locked and wiped
   size_t buffered_ = 0;
   unsigned attempts_ = 0;
   bool committed_ = false;

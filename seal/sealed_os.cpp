@@ -228,6 +228,10 @@ int SealedOs::callReserve(int fd, off_t length) {
   return openFile(fd) != nullptr ? 0 : real_.reserve(fd, length);
 }
 
+int SealedOs::callStartWriteOut(int fd, off_t offset, off_t length) {
+  return openFile(fd) != nullptr ? 0 : real_.startWriteOut(fd, offset, length);
+}
+
 int SealedOs::callFsync(int fd) {
   return openFile(fd) != nullptr ? 0 : real_.fsync(fd);
 }
