@@ -46,8 +46,9 @@ void* allocateMapped(size_t size) {
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  const uintptr_t start = reinterpret_cast<uintptr_t>(mapping->data());
-  auto* header = reinterpret_cast<BlockHeader*>((start + kHugePage) & ~(kHugePage - 1)) - 1;
+  const auto start = reinterpret_cast<uintptr_t>(mapping->data());
+  const size_t boundary = ((start + kHugePage) & ~(kHugePage - 1)) - start;
+  auto* header = reinterpret_cast<BlockHeader*>(mapping->data() + boundary) - 1;
   *header = {size, mapping};
   return header + 1;
 }
