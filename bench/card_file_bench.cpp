@@ -1,11 +1,12 @@
 // The card file at scale: reading a data file of 1,000,000 card lines through the card reader,
-// and appending 50 cards to it.
+// the scan before an add, and appending 50 cards to it.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "io/files.h"
@@ -80,6 +81,21 @@ void BM_ReadMillionCards(benchmark::State& state) {
                           static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_ReadMillionCards)->Unit(benchmark::kMillisecond);
+
+// The scan an add makes before it appends: what the last card of the file lacks, read through a
+// million card lines (bench/add_bench.cpp times the whole add against wc -l).
+void BM_LastCardScan(benchmark::State& state) {
+  const std::string& path = millionCardFile();
+  Context context;
+  for (auto _ : state) {
+    const std::unique_ptr<InputFile> file = InputFile::open(context.choice(), path);
+    if (!lastCardCompletion(*file).empty()) state.SkipWithError("the last card is not whole");
+    file->close();
+  }
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_LastCardScan)->Unit(benchmark::kMillisecond);
 
 void BM_AppendFiftyCards(benchmark::State& state) {
   const std::string& path = millionCardFile();

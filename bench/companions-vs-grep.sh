@@ -11,6 +11,7 @@
 # The files go to a fresh directory under TMPFS_DIR (default /dev/shm); SIZES (default
 # "1000000 10000000") says how many cards each file holds.
 set -eu
+. "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 rounds=${2:-5}
 binary=$(cd "$build" && pwd)/talveron
@@ -21,11 +22,7 @@ export LC_ALL=C
 dir=$(mktemp -d "${TMPFS_DIR:-/dev/shm}/talveron-companions-XXXXXX")
 trap 'rm -rf "$dir"' EXIT INT TERM
 
-median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.001; printf "%.2f", a / b }'; }
 
-now() { date +%s%N; }
 
 # Runs a command with its output to a file (GNU grep stops at the first line found when its
 # output is /dev/null); sets `ms` (wall time) and `peak` (KiB, from GNU time, which runs it). A

@@ -12,6 +12,7 @@
 # The tmpfs files go to a fresh directory under TMPFS_DIR (default /dev/shm), the disk files to a
 # fresh directory under DISK_DIR (default: the build directory).
 set -eu
+. "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 rounds=${2:-5}
 binary=$(cd "$build" && pwd)/talveron
@@ -29,10 +30,6 @@ cleanup() {
 trap cleanup EXIT INT TERM
 . "$(dirname "$0")/tmux-helpers.shlib"
 
-ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1000000 }'; }
-median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.001; printf "%.2f", a / b }'; }
 
 # 1,000,000 card lines, the dropped one in the middle: the shapes the program writes itself.
 awk 'BEGIN {
@@ -74,15 +71,7 @@ run_medium() {
   dir=$1
   synced=$2
   cp "$dir/original" "$dir/MDX.DAT"
-  tm -f /dev/null new-session -d -x 80 -y 25 -c "$dir" \
-    "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 exec '$binary'"
-  pid=$(tm display-message -p '#{pane_pid}')
-  wait_for "Press SpaceBar"
-  tm send-keys Space
-  wait_for "Enter Drive & Path"
-  tm send-keys -l "A:"
-  tm send-keys Enter
-  wait_for "MENU"
+  start_at_menu "$dir"
   peak_before=$(peak_kib "$pid")
   pass_times="" grep_times="" ratios="" lead_times=""
   round=0

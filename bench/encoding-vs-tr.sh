@@ -9,6 +9,7 @@
 # The files go to a fresh directory under BENCH_DIR (default: TMPDIR or /tmp), on whatever disk
 # that is; the program flushes its target to the disk before renaming it into place, tr does not.
 set -eu
+. "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 binary=$(cd "$build" && pwd)/talveron
 [ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
@@ -24,7 +25,6 @@ cleanup() {
 trap cleanup EXIT INT TERM
 . "$(dirname "$0")/tmux-helpers.shlib"
 
-ms() { echo $((($2 - $1) / 1000000)); }
 
 # 524288 card lines of exactly 128 bytes: 64 MiB of a well-formed data file without byte 255.
 awk 'BEGIN {
@@ -66,15 +66,7 @@ wait_file() {
   done
 }
 
-tm -f /dev/null new-session -d -x 80 -y 25 -c "$work" \
-  "TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8 exec '$binary'"
-pid=$(tm display-message -p '#{pane_pid}')
-wait_for "Press SpaceBar"
-tm send-keys Space
-wait_for "Enter Drive & Path"
-tm send-keys -l "A:"
-tm send-keys Enter
-wait_for "MENU"
+start_at_menu "$work"
 tm send-keys -l 7
 wait_for "Enter selection:"
 
@@ -123,7 +115,6 @@ tm send-keys Enter
 wait_for "MENU"
 tm send-keys -l 8
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b < 1) b = 1; printf "%.2f", a / b }'; }
 echo "file: 64 MiB in $work"
 echo "encode: program ${program_encode} ms, tr ${tr_encode} ms, ratio $(ratio "$program_encode" "$tr_encode")"
 echo "decode: program ${program_decode} ms, tr ${tr_decode} ms, ratio $(ratio "$program_decode" "$tr_decode")"

@@ -12,6 +12,7 @@
 # The files go to a fresh directory under TMPFS_DIR (default /dev/shm), so both run from memory
 # (the merge's rewrite flushes its file, which costs nothing there).
 set -eu
+. "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 rounds=${2:-11}
 binary=$(cd "$build" && pwd)/talveron
@@ -23,11 +24,6 @@ work=$(mktemp -d "${TMPFS_DIR:-/dev/shm}/talveron-merge-XXXXXX")
 trap 'rm -rf "$work"' EXIT INT TERM
 cd "$work"
 
-now() { date +%s%N; }
-ms() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) / 1000000 }'; }
-median() { tr ' ' '\n' | sed '/^$/d' | sort -n | awk '{ v[NR] = $1 } END {
-  if (NR % 2) print v[(NR + 1) / 2]; else printf "%.2f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b <= 0) b = 0.001; printf "%.2f", a / b }'; }
 
 awk 'BEGIN {
   for (i = 0; i < 100000; i++)

@@ -1,8 +1,8 @@
 // The parts of sealing and opening a 64 MiB card file, each on its own, so that a slow one shows
-// (bench/sealing-vs-age.sh sets the whole commands against Debian's age): the key derivation at
-// the default work factor, the payload sealed and opened in memory, and the seal and unseal
-// commands on a scratch directory (on tmpfs where /dev/shm exists), which also flush, check the
-// new file and remove the old one.
+// (bench/sealing-vs-age.sh sets the whole commands against Debian's age; bench/scrypt_bench.cpp
+// times the key derivation): the payload sealed, opened and checked in memory, and the seal and
+// unseal commands on a scratch directory (on tmpfs where /dev/shm exists), which also flush,
+// check the new file and remove the old one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -48,13 +48,6 @@ class FixedPrompt : public PassphrasePrompt {
   }
 };
 
-void BM_DeriveKey(benchmark::State& state) {
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(newSealKey(kPassphrase, kDefaultWorkFactor).header);
-  }
-}
-BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->Iterations(3);
-
 std::string sealedPayload(const SecretBytes& fileKey) {
   std::string sealed;
   sealed.reserve(kFileSize + kFileSize / 1024);
@@ -81,13 +74,17 @@ void BM_SealPayload(benchmark::State& state) {
 }
 BENCHMARK(BM_SealPayload)->Unit(benchmark::kMillisecond);
 
-void BM_OpenPayload(benchmark::State& state) {
+// Opens the payload in the blocks a file is read in: decrypting it, or (without a sink) checking
+// its chunks alone, as the check of a file just sealed does.
+void openPayload(benchmark::State& state, bool decrypt) {
   const SealKey key = newSealKey(kPassphrase, 1);
   const std::string sealed = sealedPayload(key.fileKey);
   for (auto _ : state) {
     size_t total = 0;
-    PayloadOpener opener(key.fileKey,
-                         [&total](const unsigned char*, size_t size) { total += size; });
+    PayloadOpener opener(
+        key.fileKey, decrypt ? PayloadOpener::Sink(
+                                   [&total](const unsigned char*, size_t size) { total += size; })
+                             : nullptr);
     for (size_t at = 0; at < sealed.size(); at += 256 * 1024) {
       opener.feed(std::string_view(sealed).substr(at, 256 * 1024));
     }
@@ -96,7 +93,16 @@ void BM_OpenPayload(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kFileSize));
 }
+
+void BM_OpenPayload(benchmark::State& state) {
+  openPayload(state, true);
+}
 BENCHMARK(BM_OpenPayload)->Unit(benchmark::kMillisecond);
+
+void BM_CheckPayload(benchmark::State& state) {
+  openPayload(state, false);
+}
+BENCHMARK(BM_CheckPayload)->Unit(benchmark::kMillisecond);
 
 // A scratch directory holding MDX.DAT, removed at the end.
 class ScratchDirectory {

@@ -155,13 +155,34 @@ void CardFileCheck::feed(std::string_view bytes) {
   const auto* next = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* const end = next + bytes.size();
   uint8_t state = state_;
-  while (next != end && state != kFailed) {
+  // Each table step waits for the one before, so the runs every card line has are taken whole
+  // where they go as the table would take them: a text to its closing quote, the comma and
+  // opening quote between two texts, a run of digits, the line end.
+  while (next != end) {
     if (state < kTexts) {
       const void* quote = std::memchr(next, '"', static_cast<size_t>(end - next));
       if (quote == nullptr) break;
-      next = static_cast<const unsigned char*>(quote);
+      next = static_cast<const unsigned char*>(quote) + 1;
+      state = static_cast<uint8_t>(afterText(state));
+      continue;
     }
-    state = kTable[state][*next++];
+    const bool pair = end - next >= 2;
+    if (pair && next[0] == ',' && next[1] == '"' && state >= afterText(0) &&
+        state < afterText(kTexts - 1)) {
+      state = static_cast<uint8_t>(insideText(state - afterText(0) + 1));
+      next += 2;
+    } else if (*next >= '0' && *next <= '9' && state >= numberState(0, 0) && state < kLineFeed) {
+      // Every digit leads a number to the same state, which more digits keep.
+      state = kTable[state]['0'];
+      do ++next;
+      while (next != end && *next >= '0' && *next <= '9');
+    } else if (pair && next[0] == '\r' && next[1] == '\n' && kTable[state]['\r'] == kLineFeed) {
+      state = kLineStart;
+      next += 2;
+    } else {
+      state = kTable[state][*next++];
+      if (state == kFailed) break;
+    }
   }
   state_ = state;
   if (state_ != kFailed) {

@@ -47,6 +47,8 @@ const Case kCases[] = {
     {"bare point", "\"\",\"\",\"\",\"\",\"\",\"\",.,0\r\n", false},
     {"letters after the digits", "\"\",\"\",\"\",\"\",\"\",\"\",12a,0\r\n", false},
     {"exponent without digits", "\"\",\"\",\"\",\"\",\"\",\"\",1E+,0\r\n", false},
+    {"sign without digits at the line end", "\"\",\"\",\"\",\"\",\"\",\"\",0,-\r\n", false},
+    {"digits after the line end's CR", "\"\",\"\",\"\",\"\",\"\",\"\",0,0\r5\n", false},
     {"dollar sign", "\"\",\"\",\"\",\"\",\"\",\"\",$5,0\r\n", false},
     {"Ctrl+Z after the last line", kLine + "\x1a", false},
     {"bytes after the last line", kLine + "x", false},
@@ -68,12 +70,23 @@ TEST(CardFileCheck, WholeFiles) {
   }
 }
 
-// Blocks may split a line anywhere: feeding byte by byte must give the same verdict.
-TEST(CardFileCheck, ByteByByte) {
+// Blocks may split a line anywhere, also inside the runs the check takes whole (a comma and a
+// quote, digits, the line end): feeding the file in pieces of any size, or cut in two at any
+// place, must give the same verdict.
+TEST(CardFileCheck, InPieces) {
   for (const Case& c : kCases) {
-    CardFileCheck check;
-    for (const char byte : c.bytes) check.feed(std::string_view(&byte, 1));
-    EXPECT_EQ(check.wellFormed(), c.wellFormed) << c.what;
+    const std::string_view bytes = c.bytes;
+    for (const size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
+      CardFileCheck check;
+      for (size_t at = 0; at < bytes.size(); at += piece) check.feed(bytes.substr(at, piece));
+      EXPECT_EQ(check.wellFormed(), c.wellFormed) << c.what << " in pieces of " << piece;
+    }
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+      CardFileCheck check;
+      check.feed(bytes.substr(0, cut));
+      check.feed(bytes.substr(cut));
+      EXPECT_EQ(check.wellFormed(), c.wellFormed) << c.what << " cut at " << cut;
+    }
   }
 }
 

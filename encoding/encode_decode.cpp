@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "cardfile/card_file.h"
 #include "encoding/byte_map.h"
 #include "encoding/card_file_check.h"
+#include "io/blocked_signals.h"
 #include "io/data_path.h"
 #include "io/files.h"
 #include "screen/boxes.h"
@@ -147,8 +149,15 @@ Streamed streamFile(Kit& kit, InputFile& source, Rewrite& target, const Directio
     progress.show();
     shiftBytes(shift, block.data(), count);
     const std::string_view bytes(block.data(), count);
-    if (direction.checksResult) check.feed(bytes);
+    // The check reads the block on a thread of its own while the block is written out.
+    std::future<void> checking;
+    if (direction.checksResult) {
+      checking = withSignalsBlocked([&check, bytes] {
+        return std::async(std::launch::async, [&check, bytes] { check.feed(bytes); });
+      });
+    }
     target.write(bytes);
+    if (checking.valid()) checking.get();
     kit.tick();
   }
   return check.wellFormed() ? Streamed::kWhole : Streamed::kNotCardFile;

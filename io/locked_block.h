@@ -1,16 +1,21 @@
-// A block of memory for the bytes of a card file while they are read: kept out of swap where the
-// limit on locked memory allows, left out of any core file, and wiped before it is given back, so
-// the cards it held do not linger in memory another process may later be handed.
+// A block of memory for secret bytes (a card file while it is read, the working memory of a key
+// derivation): kept out of swap where the limit on locked memory allows, left out of any core
+// file, and wiped before it is given back, so what it held does not linger in memory another
+// process may later be handed.
 #pragma once
 
 #include <cstddef>
 
 namespace talveron {
 
+// Huge pages (2 MiB, where the system gives them to a process that asks) spare a block of many
+// megabytes read in random order most of its page faults and address translation misses.
+enum class PageSize { kSmall, kHuge };
+
 class LockedBlock {
  public:
   // Throws std::bad_alloc when the memory cannot be had.
-  explicit LockedBlock(size_t size);
+  explicit LockedBlock(size_t size, PageSize pages = PageSize::kSmall);
   LockedBlock(const LockedBlock&) = delete;
   LockedBlock& operator=(const LockedBlock&) = delete;
   ~LockedBlock();

@@ -36,6 +36,12 @@ ssize_t Os::callPwrite(int fd, const void* buffer, size_t count, off_t offset) {
 int Os::callFtruncate(int fd, off_t length) {
   return ::ftruncate(fd, length);
 }
+int Os::callReserve(int fd, off_t length) {
+  return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
+}
+int Os::callStartWriteOut(int fd, off_t offset, off_t length) {
+  return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
 int Os::callFstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
 }

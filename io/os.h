@@ -109,6 +109,16 @@ class Os {
   int ftruncate(int fd, off_t length) {
     return again([&] { return callFtruncate(fd, length); });
   }
+  // Reserves room on the disk for the first `length` bytes of a file without changing its
+  // length (fallocate with FALLOC_FL_KEEP_SIZE).
+  int reserve(int fd, off_t length) {
+    return again([&] { return callReserve(fd, length); });
+  }
+  // Starts writing `length` bytes of a file from `offset` out to the disk, without waiting
+  // (sync_file_range with SYNC_FILE_RANGE_WRITE): a later fsync then has little left to wait for.
+  int startWriteOut(int fd, off_t offset, off_t length) {
+    return again([&] { return callStartWriteOut(fd, offset, length); });
+  }
   int fstat(int fd, struct stat* status) {
     return again([&] { return callFstat(fd, status); });
   }
@@ -202,6 +212,8 @@ class Os {
   virtual ssize_t callPread(int fd, void* buffer, size_t count, off_t offset);
   virtual ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset);
   virtual int callFtruncate(int fd, off_t length);
+  virtual int callReserve(int fd, off_t length);
+  virtual int callStartWriteOut(int fd, off_t offset, off_t length);
   virtual int callFstat(int fd, struct stat* status);
   virtual int callFchmod(int fd, mode_t mode);
   virtual int callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,

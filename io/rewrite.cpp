@@ -7,17 +7,22 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "io/directory_flush.h"
 #include "io/file_open.h"
+#include "io/input_file.h"
 #include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
 
 constexpr size_t kWriteBlock = 256 * 1024;
+// How much is written before it is sent on to the disk: the disk writes while the next bytes
+// are made, and the flush at the end waits for little more than the last of them.
+constexpr off_t kWriteOutStep = off_t{8} << 20;
 constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 
@@ -111,6 +116,7 @@ void Rewrite::start() {
   }
   place_.emplace(std::move(resolved));
   offset_ = 0;
+  writtenOut_ = 0;
   buffered_ = 0;
   committed_ = false;
 }
@@ -134,11 +140,42 @@ void Rewrite::write(std::string_view bytes) {
   }
   pwriteAll(bytes, offset_);
   offset_ += static_cast<off_t>(bytes.size());
+  writeOut();
+}
+
+void Rewrite::writeOut() {
+  if (offset_ - writtenOut_ < kWriteOutStep) return;
+  // Only a head start for the flush, which reports any failure: its own failures are no matter.
+  os_.startWriteOut(fd_, writtenOut_, offset_ - writtenOut_);
+  writtenOut_ = offset_;
 }
 
 void Rewrite::writeAt(off_t offset, std::string_view bytes) {
   flush();
   pwriteAll(bytes, offset);
+}
+
+void Rewrite::reserve(off_t size) {
+  if (os_.reserve(fd_, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
+    return;
+  }
+  failFile("write", temp_, errno);
+}
+
+void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
+  flush();
+  const int fd = os_.openAt(place_->directory.at(), temp_, O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0);
+  if (fd < 0) failFile("open", tempPath_, errno);
+  struct Close {
+    Os& os;
+    int fd;
+    ~Close() { os.close(fd); }
+  } close{os_, fd};
+  const std::unique_ptr<InputFile> file = InputFile::overDescriptor(choice_, tempPath_, fd);
+  for (std::string_view block = file->buffered(); !block.empty(); block = file->buffered()) {
+    sink(block);
+    file->skip(block.size());
+  }
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
@@ -154,6 +191,7 @@ void Rewrite::flush() {
   pwriteAll(std::string_view(buffer_.data(), buffered_), offset_);
   offset_ += static_cast<off_t>(buffered_);
   buffered_ = 0;
+  writeOut();
 }
 
 void Rewrite::commit() {

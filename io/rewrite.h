@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,14 @@ class Rewrite {
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
+  // Reserves room on the disk for a new file of `size` bytes, so that writing it later only
+  // copies the bytes (and a disk without that room is found at once). A file system that cannot
+  // reserve goes without.
+  void reserve(off_t size);
+  // Hands what the new file holds so far to `sink`, block by block, read back from the file
+  // through the file layer (what is buffered is written out first): a check of the file before
+  // it is put in place. Each read is a step under the recovery.
+  void readBack(const std::function<void(std::string_view)>& sink);
   // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
   // where the user may set them (skipped where the file system has none, for a file of the
   // user's own), and renames it into place.
@@ -59,6 +68,8 @@ class Rewrite {
 
  private:
   void flush();
+  // Sends what was written since the last time on to the disk, once there is enough of it.
+  void writeOut();
   void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
@@ -77,7 +88,8 @@ class Rewrite {
   std::string tempPath_;  // and as a path, for messages
   int fd_ = -1;
   off_t offset_ = 0;
-  LockedBlock buffer_;  // what is written before it goes out: card numbers, locked and wiped
+  off_t writtenOut_ = 0;  // how far the bytes were sent on to the disk
+  LockedBlock buffer_;    // what is written before it goes out: card numbers, locked and wiped
   size_t buffered_ = 0;
   unsigned attempts_ = 0;
   bool committed_ = false;

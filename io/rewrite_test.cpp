@@ -71,6 +71,31 @@ TEST(Rewrite, FailuresStartTheWholeRewriteAgain) {
   }
 }
 
+// Room reserved for the new file: a file system that cannot reserve goes without, a disk
+// without the room is a failure met like any other, and the rewrite is produced again.
+TEST(Rewrite, AReservationThatCannotBeHadIsNoFailureAndOneThatFailsIsMet) {
+  const struct {
+    int error;
+    int produced;
+  } cases[] = {{EOPNOTSUPP, 1}, {ENOSYS, 1}, {ENOSPC, 2}, {EIO, 2}};
+  for (const auto& c : cases) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    h.terminal.type("\r");
+    h.os.failNext("reserve", c.error, 1, "MDX.DAT");
+    int produced = 0;
+    EXPECT_TRUE(rewriteFile(h.app.choice(), h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+      ++produced;
+      rewrite.reserve(5);
+      rewrite.write("NEW\r\n");
+      return true;
+    })) << c.error;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << c.error;
+    EXPECT_EQ(produced, c.produced) << c.error;
+    EXPECT_EQ(filesIn(h), 1u) << c.error;
+  }
+}
+
 TEST(Rewrite, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
   Harness h;
   h.writeFile("real.dat", "OLD\r\n");

@@ -3,8 +3,9 @@
 #include <sodium.h>
 
 #include <array>
-#include <new>
 #include <vector>
+
+#include "seal/scrypt.h"
 
 namespace talveron {
 namespace {
@@ -78,15 +79,7 @@ void hmac(const unsigned char* key, size_t keySize, std::string_view message, un
 
 // The key that unwraps the file key: scrypt of the passphrase with the labelled salt.
 SecretBytes wrapKey(std::string_view passphrase, std::string_view salt, int workFactor) {
-  const std::string labelled = std::string(kScryptLabel) + std::string(salt);
-  SecretBytes key(32);
-  if (crypto_pwhash_scryptsalsa208sha256_ll(
-          reinterpret_cast<const uint8_t*>(passphrase.data()), passphrase.size(),
-          reinterpret_cast<const uint8_t*>(labelled.data()), labelled.size(),
-          uint64_t{1} << workFactor, 8, 1, key.data(), key.size()) != 0) {
-    throw std::bad_alloc();  // scrypt fails only when its memory cannot be had
-  }
-  return key;
+  return scrypt(passphrase, std::string(kScryptLabel) + std::string(salt), workFactor);
 }
 
 // The header through the "---" that the MAC covers.

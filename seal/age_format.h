@@ -1,6 +1,6 @@
 // The age v1 file format (age-encryption.org/v1) for one passphrase recipient: the header with
 // its single scrypt stanza and its MAC, and the keys derived from the file key. Every primitive
-// is libsodium's; this file holds only the format's framing.
+// is libsodium's but scrypt (seal/scrypt.h); this file holds only the format's framing.
 #pragma once
 
 #include <cstddef>

@@ -4,60 +4,83 @@
 // dropped or added, and the file cannot be cut short, without the reader noticing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "seal/chunk_workers.h"
 #include "seal/secret.h"
 
 namespace talveron {
 
-// Seals plain bytes as they come. The output goes to the sink as sealed chunks; nothing plain
-// is handed on.
+// Chunks sealed or opened side by side (ChunkWorkers): as many as a block of the file's reads
+// holds.
+inline constexpr size_t kBatchChunks = 4;
+
+// How many plain bytes a whole payload of `sealedSize` bytes (its nonce included) holds.
+uint64_t plainSizeOf(uint64_t sealedSize);
+
+// Seals plain bytes as they come. The output goes to the sink as sealed chunks, a few at a time;
+// nothing plain is handed on.
 class PayloadSealer {
  public:
   using Sink = std::function<void(std::string_view sealed)>;
   // Writes a fresh random nonce.
   PayloadSealer(const SecretBytes& fileKey, Sink sink);
+  ~PayloadSealer();
   void write(std::string_view plain);
   // Writes the last chunk; for an empty payload that is one empty chunk.
   void finish();
 
  private:
-  void sealChunk(const unsigned char* plain, size_t size, bool last);
+  // Seals full chunks that more bytes follow, the next ones in order, and hands them on at once.
+  void sealMiddleChunks(const std::array<const unsigned char*, kBatchChunks>& batch, size_t count);
+  void sealChunk(const unsigned char* plain, size_t size, uint64_t number, bool last,
+                 unsigned char* sealed) const;
 
   Sink sink_;
   SecretBytes key_;
   SecretBytes pending_;  // plain bytes not yet sealed, at most one chunk
   uint64_t counter_ = 0;
   std::string out_;
+  std::unique_ptr<ChunkWorkers> workers_;  // started at the first batch of more than one chunk
 };
 
 // Opens sealed bytes as they come; only the plain bytes of chunks that authenticate reach the
-// sink, one chunk at a time, from memory that is wiped afterwards. Throws SealError.
+// sink, one chunk at a time, from memory that is wiped afterwards. Without a sink nothing is
+// decrypted: each chunk's tag is checked, which is all a check of a file just written needs (the
+// chunks that authenticate under its fresh key, in order and to the last, are the ones that were
+// sealed) and takes about a third of the time. Throws SealError.
 class PayloadOpener {
  public:
   using Sink = std::function<void(const unsigned char* plain, size_t size)>;
   PayloadOpener(const SecretBytes& fileKey, Sink sink);
+  ~PayloadOpener();
   void feed(std::string_view sealed);
   // The end of the file: opens the last chunk, refusing a payload that stops short.
   void finish();
 
  private:
-  // Whether the chunk authenticates as the next one; its plain bytes reach the sink only when
-  // `deliver` is set.
-  bool openChunk(std::string_view sealed, bool last, bool deliver = true);
-  // Opens a full chunk that more bytes follow; throws SealError when it does not authenticate.
-  void openMiddleChunk(std::string_view chunk);
+  using Batch = std::array<std::string_view, kBatchChunks>;
+
+  // Opens full chunks that more bytes follow, the next ones in order, and hands their plain
+  // bytes to the sink in order; throws SealError at the first that does not authenticate.
+  void openMiddleChunks(const Batch& batch, size_t count);
+  // Whether the chunk authenticates as chunk `number`, the last one or not; its plain bytes go
+  // to `plain`, unless that is null, when nothing is decrypted.
+  bool openChunkAs(std::string_view sealed, uint64_t number, bool last, unsigned char* plain) const;
 
   Sink sink_;
   const SecretBytes& fileKey_;
   SecretBytes key_;
   bool keyed_ = false;
   std::string pending_;  // the nonce, or a chunk, not yet complete
-  SecretBytes plain_;
+  SecretBytes plain_;    // the plain bytes of a batch, wiped once they are handed on
   uint64_t counter_ = 0;
+  std::unique_ptr<ChunkWorkers> workers_;  // started at the first batch of more than one chunk
 };
 
 }  // namespace talveron

@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,28 @@ std::string pattern(size_t size) {
   return bytes;
 }
 
-// Expects the file to be refused with a message, and says how.
+// The check of a file just sealed: its chunks authenticated, nothing decrypted. Throws SealError.
+void check(std::string_view sealed) {
+  const std::optional<SealHeader> header = parseHeader(sealed);
+  if (!header) throw SealError{SealFailure::kNotSealed, "cut short"};
+  const SealKey key = unlockHeader(*header, kPassphrase);
+  PayloadOpener opener(key.fileKey, nullptr);
+  opener.feed(sealed.substr(header->text.size()));
+  opener.finish();
+}
+
+// Expects the file to be refused with a message, and says how; the check refuses it the same way.
 SealFailure refusal(std::string_view sealed) {
   try {
     openBytes(sealed, kPassphrase);
   } catch (const SealError& error) {
     EXPECT_FALSE(error.message.empty());
+    try {
+      check(sealed);
+      ADD_FAILURE() << "the check let it pass";
+    } catch (const SealError& checked) {
+      EXPECT_EQ(checked.failure, error.failure);
+    }
     return error.failure;
   }
   ADD_FAILURE() << "opened";
@@ -46,6 +63,8 @@ TEST(SealedBytes, RoundTripsAtTheChunkEdges) {
     const size_t chunks = size == 0 ? 1 : (size + kChunkSize - 1) / kChunkSize;
     EXPECT_EQ(sealed.size(), key.header.size() + kPayloadNonceSize + size + chunks * kTagSize);
     EXPECT_EQ(openBytes(sealed, kPassphrase).view(), plain);
+    EXPECT_NO_THROW(check(sealed));
+    EXPECT_EQ(plainSizeOf(sealed.size() - key.header.size()), size);
   }
 }
 
@@ -60,18 +79,52 @@ TEST(SealedBytes, TheOpenerTakesTheFileInAnyPieces) {
     PayloadOpener opener(key.fileKey, [&opened](const unsigned char* bytes, size_t size) {
       opened.append(reinterpret_cast<const char*>(bytes), size);
     });
-    for (size_t at = 0; at < payload.size(); at += piece) opener.feed(payload.substr(at, piece));
+    PayloadOpener checker(key.fileKey, nullptr);
+    for (size_t at = 0; at < payload.size(); at += piece) {
+      opener.feed(payload.substr(at, piece));
+      checker.feed(payload.substr(at, piece));
+    }
     opener.finish();
     EXPECT_EQ(opened, plain);
+    EXPECT_NO_THROW(checker.finish());
+  }
+}
+
+// Chunks are opened a few at a time side by side, yet handed on in order, and none after the
+// first one that does not authenticate; the check stops at the same chunk.
+TEST(SealedBytes, ChunksAreHandedOnInOrderUpToTheFirstDamagedOne) {
+  const SealKey key = newSealKey(kPassphrase, kQuick);
+  const std::string plain = pattern(11 * kChunkSize + 9);
+  const std::string payload = sealBytes(key, plain).substr(key.header.size());
+  for (const size_t damaged : {size_t{0}, size_t{3}, size_t{4}, size_t{6}, size_t{11}}) {
+    for (const size_t piece : {payload.size(), size_t{256 * 1024}, kSealedChunk - 1}) {
+      SCOPED_TRACE(testing::Message() << "chunk " << damaged << ", pieces of " << piece);
+      std::string changed = payload;
+      changed[kPayloadNonceSize + damaged * kSealedChunk + 5] ^= 1;
+      std::string opened;
+      PayloadOpener opener(key.fileKey, [&opened](const unsigned char* bytes, size_t size) {
+        opened.append(reinterpret_cast<const char*>(bytes), size);
+      });
+      PayloadOpener checker(key.fileKey, nullptr);
+      const auto feedAll = [&](PayloadOpener& into) {
+        for (size_t at = 0; at < changed.size(); at += piece) into.feed(changed.substr(at, piece));
+        into.finish();
+      };
+      EXPECT_THROW(feedAll(opener), SealError);
+      EXPECT_THROW(feedAll(checker), SealError);
+      EXPECT_EQ(opened.size(), damaged * kChunkSize);
+      EXPECT_TRUE(opened == plain.substr(0, damaged * kChunkSize));
+    }
   }
 }
 
 TEST(SealedBytes, TheSealerTakesThePlainBytesInAnyPieces) {
   const SealKey key = newSealKey(kPassphrase, kQuick);
-  for (const size_t size : {kChunkSize, 3 * kChunkSize + 5}) {
+  // Up to nine full chunks: batches of chunks sealed side by side, whole and cut by the pieces.
+  for (const size_t size : {kChunkSize, 3 * kChunkSize + 5, 9 * kChunkSize + 5}) {
     const std::string plain = pattern(size);
-    for (const size_t piece :
-         {size_t{1}, size_t{4095}, kChunkSize, kChunkSize + 1, 2 * kChunkSize + 7}) {
+    for (const size_t piece : {size_t{1}, size_t{4095}, kChunkSize, kChunkSize + 1,
+                               2 * kChunkSize + 7, 5 * kChunkSize + 3, size}) {
       SCOPED_TRACE(testing::Message() << size << " in pieces of " << piece);
       std::string sealed = key.header;
       PayloadSealer sealer(key.fileKey, [&sealed](std::string_view bytes) { sealed += bytes; });

@@ -1,20 +1,11 @@
 #include "seal/sealed_file.h"
 
-#include <signal.h>
-#include <sodium.h>
-
 #include <optional>
 #include <vector>
 
+#include "io/blocked_signals.h"
+
 namespace talveron {
-namespace {
-
-// The state lives in a SecretBytes of its exact size, which keeps the alignment it needs.
-crypto_onetimeauth_state* digestState(SecretBytes& state) {
-  return reinterpret_cast<crypto_onetimeauth_state*>(state.data());
-}
-
-}  // namespace
 
 SealedFileReader::SealedFileReader(InputFile& file) : file_(file) {
   // An armored file is told by its first bytes; from then on it is read through the armor.
@@ -68,21 +59,11 @@ HeaderInMaking::HeaderInMaking(const SecretBytes& fileKey, std::string_view pass
                                int workFactor)
     : size_(sealHeaderSize(workFactor)) {
   requireSodium();
-  // Signals stay with the main thread, which alone acts on them; the new thread starts with
-  // every signal blocked.
-  sigset_t all;
-  sigset_t before;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &before);
-  try {
-    making_ = std::async(std::launch::async, [&fileKey, passphrase, workFactor] {
+  making_ = withSignalsBlocked([&fileKey, passphrase, workFactor] {
+    return std::async(std::launch::async, [&fileKey, passphrase, workFactor] {
       return sealHeader(fileKey, passphrase, workFactor);
     });
-  } catch (...) {
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    throw;
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  });
 }
 
 HeaderInMaking::~HeaderInMaking() {
@@ -94,30 +75,15 @@ const std::string& HeaderInMaking::text() {
   return text_;
 }
 
-PlainDigest::PlainDigest()
-    : key_(crypto_onetimeauth_KEYBYTES), state_(sizeof(crypto_onetimeauth_state)) {
-  requireSodium();
-  randombytes_buf(key_.data(), key_.size());
-  crypto_onetimeauth_init(digestState(state_), key_.data());
-}
-
-PlainDigest::PlainDigest(const SecretBytes& key)
-    : key_(key.data(), key.size()), state_(sizeof(crypto_onetimeauth_state)) {
-  crypto_onetimeauth_init(digestState(state_), key_.data());
-}
-
-PlainDigest PlainDigest::sameKeyAs(const PlainDigest& other) {
-  return PlainDigest(other.key_);
-}
-
-void PlainDigest::add(const unsigned char* bytes, size_t size) {
-  crypto_onetimeauth_update(digestState(state_), bytes, size);
-}
-
-std::string PlainDigest::finish() {
-  std::string digest(crypto_onetimeauth_BYTES, '\0');
-  crypto_onetimeauth_final(digestState(state_), reinterpret_cast<unsigned char*>(digest.data()));
-  return digest;
+SealKey unlockHeaderWhile(const SealHeader& header, std::string_view passphrase,
+                          const std::function<void()>& meanwhile) {
+  // Should `meanwhile` throw, the future waits for the thread as it goes.
+  std::future<SealKey> unlocking = withSignalsBlocked([&header, passphrase] {
+    return std::async(std::launch::async,
+                      [&header, passphrase] { return unlockHeader(header, passphrase); });
+  });
+  meanwhile();
+  return unlocking.get();
 }
 
 }  // namespace talveron

@@ -2,6 +2,7 @@
 // passphrase that fits it), then the payload chunk by chunk.
 #pragma once
 
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -20,8 +21,8 @@ class SealedFileReader {
 
   const SealHeader& header() const { return header_; }
 
-  // The rest of the file, opened under `key`; plain bytes reach `sink` one chunk at a time.
-  // Throws SealError.
+  // The rest of the file, opened under `key`; plain bytes reach `sink` one chunk at a time, or,
+  // without a sink, the chunks are only authenticated. Throws SealError.
   void readPayload(const SealKey& key, const PayloadOpener::Sink& sink);
 
  private:
@@ -57,24 +58,10 @@ class HeaderInMaking {
   std::string text_;
 };
 
-// A keyed digest of plain bytes, to check that a file read back holds what was written without
-// keeping either copy: a one-time authenticator (Poly1305) under a random key of its own, which is
-// many times faster than a hash. Two digests under one key agree on the same bytes; without the
-// key no other bytes can be made to agree. The key and the running state stay in locked memory.
-class PlainDigest {
- public:
-  // Under a fresh random key.
-  PlainDigest();
-  // Under the key of `other`, for the same bytes read back.
-  static PlainDigest sameKeyAs(const PlainDigest& other);
-  void add(const unsigned char* bytes, size_t size);
-  std::string finish();
-
- private:
-  explicit PlainDigest(const SecretBytes& key);
-
-  SecretBytes key_;
-  SecretBytes state_;
-};
+// Unlocks the header as unlockHeader does, the key derivation on a thread of its own while
+// `meanwhile` runs on the caller's: the work an opening can do before it has the key. Throws
+// SealError, or what `meanwhile` throws once the derivation is over.
+SealKey unlockHeaderWhile(const SealHeader& header, std::string_view passphrase,
+                          const std::function<void()>& meanwhile);
 
 }  // namespace talveron

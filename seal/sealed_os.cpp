@@ -220,6 +220,14 @@ int SealedOs::callFchown(int fd, uid_t owner, gid_t group) {
 int SealedOs::callFlock(int fd, int operation) {
   return openFile(fd) != nullptr ? 0 : real_.flock(fd, operation);
 }
+int SealedOs::callReserve(int fd, off_t length) {
+  return openFile(fd) != nullptr ? 0 : real_.reserve(fd, length);
+}
+
+int SealedOs::callStartWriteOut(int fd, off_t offset, off_t length) {
+  return openFile(fd) != nullptr ? 0 : real_.startWriteOut(fd, offset, length);
+}
+
 int SealedOs::callFsync(int fd) {
   return openFile(fd) != nullptr ? 0 : real_.fsync(fd);
 }

@@ -73,6 +73,8 @@ class SealedOs : public Os {
   ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
   ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override;
   int callFtruncate(int fd, off_t length) override;
+  int callReserve(int fd, off_t length) override;
+  int callStartWriteOut(int fd, off_t offset, off_t length) override;
   int callFstat(int fd, struct stat* status) override;
   int callFchmod(int fd, mode_t mode) override;
   int callStatAt(const DirectoryAt& directory, const std::string& name, struct stat* status,

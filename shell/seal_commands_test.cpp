@@ -2,6 +2,7 @@
 // (their fault matrix is shell/command_faults_test.cpp).
 #include "shell/seal_commands.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,12 +11,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/command_run.h"
 #include "gtest/gtest.h"
+#include "seal/age_format.h"
 #include "seal/sealed_bytes.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/scripted_prompt.h"
@@ -126,6 +129,78 @@ TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
   write("MDX.AGE", "not sealed\n");
   EXPECT_NE(run(false, os, {"pass"}).find("not a sealed card file"), std::string::npos);
   EXPECT_EQ(listing(), "MDX.AGE ");
+}
+
+// The system seam giving back other bytes than the disk holds when MDX.AGE (or its temporary
+// file) is read: one byte changed at an offset, or the file ending early there.
+class MisreadingOs : public Os {
+ public:
+  MisreadingOs(off_t at, bool cut) : at_(at), cut_(cut) {}
+
+  int callOpenAt(const DirectoryAt& directory, const std::string& name, int flags,
+                 mode_t mode) override {
+    const int fd = Os::callOpenAt(directory, name, flags, mode);
+    if (fd >= 0 && name.find("MDX.AGE") != std::string::npos && (flags & O_ACCMODE) == O_RDONLY) {
+      positions_[fd] = 0;
+    }
+    return fd;
+  }
+  ssize_t callRead(int fd, void* buffer, size_t count) override {
+    const auto read = positions_.find(fd);
+    if (read == positions_.end()) return Os::callRead(fd, buffer, count);
+    const off_t from = read->second;
+    if (cut_ && from + static_cast<off_t>(count) > at_) {
+      count = static_cast<size_t>(std::max<off_t>(at_ - from, 0));
+    }
+    const ssize_t got = Os::callRead(fd, buffer, count);
+    if (got <= 0) return got;
+    read->second += got;
+    if (!cut_ && at_ >= from && at_ < read->second) {
+      // Another letter of the base64 alphabet, so that a header still reads as one.
+      char& byte = static_cast<char*>(buffer)[at_ - from];
+      byte = byte == 'A' ? 'B' : 'A';
+    }
+    return got;
+  }
+  int callClose(int fd) override {
+    positions_.erase(fd);
+    return Os::callClose(fd);
+  }
+
+ private:
+  off_t at_;
+  bool cut_;
+  std::map<int, off_t> positions_;
+};
+
+// The sealed file is read back before MDX.DAT goes: one that reads back otherwise than it was
+// written (a byte of the version line, of the salt, of the payload's nonce, of a chunk or of its
+// tag changed, or the file cut short) is taken back, and MDX.DAT stays as it was.
+TEST_F(SealCommands, ASealedFileThatReadsBackChangedIsTakenBack) {
+  const auto header = static_cast<off_t>(sealHeaderSize(1));
+  const auto sealedSize = header + static_cast<off_t>(kPayloadNonceSize + kCards.size() + kTagSize);
+  const struct {
+    off_t at;
+    bool cut;
+  } cases[] = {{5, false},
+               {33, false},
+               {header + 3, false},
+               {header + static_cast<off_t>(kPayloadNonceSize) + 10, false},
+               {sealedSize - 1, false},
+               {sealedSize - 1, true},
+               {header + static_cast<off_t>(kPayloadNonceSize), true}};
+  for (const auto& misread : cases) {
+    SCOPED_TRACE(::testing::Message() << misread.at << (misread.cut ? " cut" : " changed"));
+    startWith(true);
+    MisreadingOs os(misread.at, misread.cut);
+    EXPECT_NE(run(true, os, {"pass", "pass"}), "");
+    EXPECT_EQ(listing(), "MDX.DAT ");
+    EXPECT_EQ(read("MDX.DAT"), kCards);
+  }
+  // Read back as written, the same file is taken.
+  MisreadingOs honest(sealedSize, true);
+  EXPECT_EQ(run(true, honest, {"pass", "pass"}), "");
+  EXPECT_EQ(openBytes(read("MDX.AGE"), "pass").view(), kCards);
 }
 
 // A plain temporary file that a killed run left beside the card file is cleared away by the

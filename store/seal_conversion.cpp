@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -40,22 +41,40 @@ void refuseLink(MenuChoice& choice, const std::string& path, std::string_view co
   }
 }
 
-// Opens the sealed file again and checks that it holds exactly the plain bytes, under the key it
-// was sealed with (the header's bytes are compared, so no second key derivation is needed).
-void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key,
-                 const PlainDigest& keyed, const std::string& digest) {
+// Reads the payload back from the new file before it is put in place, while the header's key is
+// still being derived: every chunk must authenticate under the file key, in order and to the
+// last. The file key is fresh, so the only chunks that do are the ones just sealed from the plain
+// bytes: the file opens to exactly those bytes. Nothing needs decrypting for that.
+void checkPayload(Rewrite& rewrite, size_t headerSize, const SecretBytes& fileKey) {
+  PayloadOpener opener(fileKey, nullptr);
+  size_t room = headerSize;
+  rewrite.readBack([&](std::string_view block) {
+    const size_t header = std::min(room, block.size());
+    room -= header;
+    opener.feed(block.substr(header));
+  });
+  opener.finish();
+}
+
+// The length of a file, a step under the recovery.
+off_t sizeOf(MenuChoice& choice, const std::string& path) {
+  return choice.run([&] {
+    struct stat status {};
+    if (choice.os().stat(path, &status) < 0) failFile("open", path, errno);
+    return status.st_size;
+  });
+}
+
+// Once the file is in place: it holds the header that was written, which unwraps the file key
+// with the passphrase (so no second key derivation is needed), and it is as long as what was
+// written, whose payload was checked.
+void checkSealed(MenuChoice& choice, const std::string& path, const std::string& header,
+                 off_t size) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
-  SealedFileReader reader(*file);
-  if (reader.header().text != key.header) {
-    throw ConversionRefused{path + " does not hold what was sealed"};
-  }
-  PlainDigest opened = PlainDigest::sameKeyAs(keyed);
-  reader.readPayload(
-      key, [&opened](const unsigned char* bytes, size_t size) { opened.add(bytes, size); });
+  const bool same = SealedFileReader(*file).header().text == header;
+  const off_t held = sizeOf(choice, path);
   file->close();
-  if (opened.finish() != digest) {
-    throw ConversionRefused{path + " does not hold what was sealed"};
-  }
+  if (!same || held != size) throw ConversionRefused{path + " does not hold what was sealed"};
 }
 
 // The file a conversion makes, removed again when the conversion ends before the file it was made
@@ -111,32 +130,32 @@ void sealCardFile(MenuChoice& choice, CardStore& store, const NewPassphrase& pas
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, plain, Locking::kForWriting)->close();
   const SecretBytes secret = passphrase();
-  SealKey key{newFileKey(), ""};
-  HeaderInMaking header(key.fileKey, secret.view(), workFactor);
-  const PlainDigest keyed;
-  std::string digest;
+  const SecretBytes fileKey = newFileKey();
+  HeaderInMaking header(fileKey, secret.view(), workFactor);
   MadeFile made(choice, sealed, plain);
+  off_t size = 0;
   rewriteFile(choice, sealed, [&](Rewrite& rewrite) {
     // Room for the header, written over once it is made.
     rewrite.write(std::string(header.size(), '\0'));
-    PayloadSealer sealer(key.fileKey, [&rewrite](std::string_view bytes) { rewrite.write(bytes); });
-    PlainDigest digested = PlainDigest::sameKeyAs(keyed);
+    size = static_cast<off_t>(header.size());
+    PayloadSealer sealer(fileKey, [&](std::string_view bytes) {
+      rewrite.write(bytes);
+      size += static_cast<off_t>(bytes.size());
+    });
     const std::unique_ptr<InputFile> source = InputFile::open(choice, plain);
     for (std::string_view block = source->buffered(); !block.empty(); block = source->buffered()) {
-      digested.add(reinterpret_cast<const unsigned char*>(block.data()), block.size());
       sealer.write(block);
       source->skip(block.size());
     }
     source->close();
     sealer.finish();
-    digest = digested.finish();
+    checkPayload(rewrite, header.size(), fileKey);
     rewrite.writeAt(0, header.text());
     return true;
   });
   // Sealing is done only once the plain file is gone.
   choice.unsettle();
-  key.header = header.text();
-  checkSealed(choice, sealed, key, keyed, digest);
+  checkSealed(choice, sealed, header.text(), size);
   deleteFile(choice, plain);
   made.keep();
 }
@@ -151,10 +170,23 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
   file->close();
-  const SealKey key =
-      unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header);
+  const off_t plainSize = static_cast<off_t>(plainSizeOf(static_cast<uint64_t>(
+      std::max<off_t>(sizeOf(choice, sealed) - static_cast<off_t>(header.text.size()), 0))));
   MadeFile made(choice, plain, sealed);
-  rewriteFile(choice, plain, [&](Rewrite& rewrite) {
+  Rewrite output(choice, plain);
+  std::optional<DeviceError> failure;
+  bool started = false;
+  // While the key is derived: the new file is started and its room reserved, so that writing the
+  // plain bytes afterwards only copies them.
+  const SealKey key =
+      unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header, [&] {
+        if (std::exchange(started, true)) return;
+        failure = attemptStep([&] {
+          output.start();
+          output.reserve(plainSize);
+        });
+      });
+  const auto unseal = [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
     SealedFileReader reader(*source);
     if (reader.header().text != header.text) {
@@ -164,6 +196,11 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
       rewrite.write(std::string_view(reinterpret_cast<const char*>(bytes), size));
     });
     source->close();
+  };
+  if (!failure) failure = attemptStep([&] { unseal(output); });
+  completeRewrite(choice, output, std::move(failure), [&](Rewrite& rewrite) {
+    rewrite.reserve(plainSize);
+    unseal(rewrite);
     return true;
   });
   // Unsealing is done only once the sealed file is gone.

@@ -1,16 +1,18 @@
 #include "store/sealed_file_dialog.h"
 
 #include "io/recovery.h"
+#include "seal/sealed_file.h"
 
 namespace talveron {
 
 SealKey unlockWithDialog(SealedFileDialog& dialog, PassphraseQuestion question,
-                         const SealHeader& header) {
+                         const SealHeader& header, const std::function<void()>& meanwhile) {
   for (;;) {
     std::optional<SecretBytes> passphrase = dialog.askPassphrase(question);
     if (!passphrase) throw OperationAbandoned{};
     try {
-      return unlockHeader(header, passphrase->view());
+      return meanwhile ? unlockHeaderWhile(header, passphrase->view(), meanwhile)
+                       : unlockHeader(header, passphrase->view());
     } catch (const SealError& error) {
       if (error.failure != SealFailure::kWrongPassphrase) throw;
     }

@@ -4,6 +4,7 @@
 // terminal and write one line on standard error. The store draws and prints nothing itself.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,8 +45,9 @@ class SealedFileDialog {
 
 // Asks through the dialog until a passphrase opens `header`: the file key, with the header.
 // Giving up throws OperationAbandoned; a header no passphrase can open (a work factor too high)
-// throws its SealError.
+// throws its SealError. With `meanwhile`, each key derivation runs on a thread of its own while
+// `meanwhile` runs (unlockHeaderWhile).
 SealKey unlockWithDialog(SealedFileDialog& dialog, PassphraseQuestion question,
-                         const SealHeader& header);
+                         const SealHeader& header, const std::function<void()>& meanwhile = {});
 
 }  // namespace talveron

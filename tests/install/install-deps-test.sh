@@ -79,7 +79,7 @@ printf '#!/bin/sh\n' >"$bin/tmux"
 chmod +x "$bin/tmux"
 run 0 none "--list bench"
 [ "$status" = 0 ] || fail "--list: status $status"
-[ "$(cat "$scratch/out")" = "$(printf 'cmake\ng++\nmake\nlibncurses-dev\nlibsodium-dev\nnlohmann-json3-dev\nlibxml2-dev\nlibutf8proc-dev\nlibbenchmark-dev')" ] ||
+[ "$(cat "$scratch/out")" = "$(printf 'cmake\ng++\nmake\nlibncurses-dev\nlibsodium-dev\nnlohmann-json3-dev\nlibssl-dev\nlibxml2-dev\nlibutf8proc-dev\nlibbenchmark-dev')" ] ||
   fail "--list bench: $(cat "$scratch/out")"
 run 0 none "--list test"
 contains "$scratch/out" '^tmux$' || fail "--list test leaves out the tmux that is there"

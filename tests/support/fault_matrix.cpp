@@ -87,8 +87,8 @@ int forEveryFault(const CallTrace& clean, std::span<const FailureKind> kinds,
 
 int forEverySecondFault(const CallTrace& clean, const std::function<void(const Fault&)>& each) {
   static constexpr std::string_view kKinds[] = {
-      "open",  "read", "pread", "pwrite",   "ftruncate", "fsync",  "fstat",  "fchmod", "fchown",
-      "flock", "stat", "lstat", "readlink", "close",     "rename", "unlink", "list"};
+      "open",   "read",  "pread", "pwrite", "ftruncate", "reserve", "fsync",  "fstat",  "fchmod",
+      "fchown", "flock", "stat",  "lstat",  "readlink",  "close",   "rename", "unlink", "list"};
   int runs = 0;
   for (int call = 0; call < clean.size(); ++call) {
     for (const std::string_view then : kKinds) {

@@ -107,6 +107,11 @@ int FaultyOs::callFtruncate(int fd, off_t length) {
   return Os::callFtruncate(fd, length);
 }
 
+int FaultyOs::callReserve(int fd, off_t length) {
+  if (trip("reserve", pathOf(fd))) return -1;
+  return Os::callReserve(fd, length);
+}
+
 int FaultyOs::callFsync(int fd) {
   if (trip("fsync", pathOf(fd))) return -1;
   return Os::callFsync(fd);

@@ -19,7 +19,8 @@ class FaultyOs : public Os {
 
   // Makes the next `times` calls named `call` ("open", "read", "pread", "pwrite", "write",
   // "fsync", "fstat", "fchmod", "fchown", "flock", "stat", "lstat", "readlink", "rename",
-  // "unlink", "ftruncate", "close", "list", "run") fail with `error`, on paths containing
+  // "unlink", "ftruncate", "reserve", "close", "list", "run") fail with `error`, on paths
+  // containing
   // `pathPart`,
   // after `skip` such calls have gone through.
   void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
@@ -63,6 +64,7 @@ class FaultyOs : public Os {
   ssize_t callPread(int fd, void* buffer, size_t count, off_t offset) override;
   ssize_t callPwrite(int fd, const void* buffer, size_t count, off_t offset) override;
   int callFtruncate(int fd, off_t length) override;
+  int callReserve(int fd, off_t length) override;
   int callFsync(int fd) override;
   int callFstat(int fd, struct stat* status) override;
   int callFchmod(int fd, mode_t mode) override;
