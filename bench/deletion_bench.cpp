@@ -24,6 +24,7 @@
 #include "cardfile/card_reader.h"
 #include "cards/delete_card.h"
 #include "shell/screen_recovery.h"
+#include "tests/support/card_line_check.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "seal/age_format.h"
 #include "seal/payload.h"
 #include "shell/seal_commands.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace {
 

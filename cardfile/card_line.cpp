@@ -159,8 +159,4 @@ std::array<std::string_view, 6> cardLineTexts(std::string_view line) {
   return texts;
 }
 
-bool isCardLine(std::string_view raw) {
-  return !raw.empty() && cardLineLength(raw) == raw.size();
-}
-
 }  // namespace talveron

@@ -19,14 +19,12 @@ inline std::string cardLine(const CardRecord& card) {
   return line;
 }
 
-// True exactly when `raw` is, byte for byte, the card line of the card the card reader reads from
-// it (so no text is longer than the reader keeps), so a card kept as it stood may be copied instead
-// of written again. One scan; the usual numbers (integers of up to 7 digits, decimals of up to 6
-// digits) are judged by their shape, any other number by formatting the value the reader would take
-// from it.
-bool isCardLine(std::string_view raw);
 // The length of the card line at the start of `bytes` (its line end included), or 0 when they do
-// not start with one; isCardLine of that many bytes is true. One scan, 16 bytes at a time.
+// not start with one. Those bytes are, byte for byte, the card line of the card the card reader
+// reads from them (so no text is longer than the reader keeps), so a card kept as it stood may be
+// copied instead of written again. One scan, 16 bytes at a time; the usual numbers (integers of up
+// to 7 digits, decimals of up to 6 digits) are judged by their shape, any other number by
+// formatting the value the reader would take from it.
 size_t cardLineLength(std::string_view bytes);
 
 // The six texts of a card line (one that cardLineLength measured): the bytes between its quotes,

@@ -7,6 +7,7 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_reader.h"
+#include "tests/support/card_line_check.h"
 #include "tests/support/harness.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"

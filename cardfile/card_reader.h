@@ -55,12 +55,12 @@ class CardReader : public Channel {
   void readRest(CardRecord& card);
   void skipRest();
 
-  // The run of cards ahead that are card lines (isCardLine) lying whole in the bytes read ahead,
-  // at most `most` of them, up to the first that is not or whose name is `*stop` (when `stop` is
-  // set); `count` is set
-  // to how many it holds. Nothing is taken until takeCardLines(). Call it where a card starts
-  // (after atEnd()). Each line is found with memchr, never looked for further than a card line
-  // can reach, so this costs next to nothing where the data is not card lines.
+  // The run of cards ahead that are card lines (cardLineLength) lying whole in the bytes read
+  // ahead, at most `most` of them, up to the first that is not or whose name is `*stop` (when
+  // `stop` is set); `count` is set to how many it holds. Nothing is taken until takeCardLines().
+  // Call it where a card starts (after atEnd()). Each line is found with memchr, never looked for
+  // further than a card line can reach, so this costs next to nothing where the data is not card
+  // lines.
   std::string_view cardLinesAhead(const std::string* stop, long most, long& count);
   void takeCardLines(std::string_view lines) { file_->skip(lines.size()); }
   // Reads every card left, up to the end of the data; how many of the eight fields the last one

@@ -17,9 +17,9 @@
 #include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/directory_lock.h"
-#include "seal/sealed_bytes.h"
 #include "tests/support/harness.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 #include "tests/support/watched_os.h"
 
 namespace talveron {

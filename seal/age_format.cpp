@@ -305,10 +305,4 @@ size_t sealHeaderSize(int workFactor) {
   return start.size() + 1 + encodeBase64(std::string(kMacSize, '\0')).size() + 1;
 }
 
-SealKey newSealKey(std::string_view passphrase, int workFactor) {
-  SealKey sealed{newFileKey(), ""};
-  sealed.header = sealHeader(sealed.fileKey, passphrase, workFactor);
-  return sealed;
-}
-
 }  // namespace talveron

@@ -61,11 +61,8 @@ struct SealKey {
 // Unwraps the file key with the passphrase and checks the header MAC; throws SealError.
 SealKey unlockHeader(const SealHeader& header, std::string_view passphrase);
 
-// A new random file key under a new header with a fresh random salt.
-SealKey newSealKey(std::string_view passphrase, int workFactor = kDefaultWorkFactor);
-
-// The two halves of newSealKey, for a caller that seals the payload while the header's key
-// derivation runs: a random file key, and a header wrapping it under a fresh random salt.
+// A new seal's key, for a caller that seals the payload while the header's key derivation runs:
+// a random file key, and a header wrapping it under a fresh random salt.
 SecretBytes newFileKey();
 std::string sealHeader(const SecretBytes& fileKey, std::string_view passphrase, int workFactor);
 // The length of every header sealHeader makes for the work factor: each field has a fixed size.

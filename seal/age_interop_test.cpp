@@ -10,8 +10,8 @@
 
 #include "cli/companions.h"
 #include "gtest/gtest.h"
-#include "seal/sealed_bytes.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 #include "tests/support/terminal_run.h"
 
 namespace talveron {

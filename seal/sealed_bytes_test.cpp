@@ -1,4 +1,4 @@
-#include "seal/sealed_bytes.h"
+#include "tests/support/sealed_bytes.h"
 
 #include <sodium.h>
 

@@ -5,7 +5,7 @@
 #include "io/files.h"
 #include "io/input_file.h"
 #include "seal/payload.h"
-#include "seal/sealed_file.h"
+#include "seal/sealed_file_reader.h"
 
 namespace talveron {
 namespace {

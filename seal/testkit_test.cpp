@@ -10,7 +10,7 @@
 
 #include "gtest/gtest.h"
 #include "seal/age_format.h"
-#include "seal/sealed_bytes.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

@@ -29,10 +29,10 @@
 
 #include "cardfile/card_line.h"
 #include "cli/companions.h"
-#include "seal/sealed_bytes.h"
 #include "shell/seal_commands.h"
 #include "tests/support/fault_matrix.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 #include "tests/support/watched_os.h"
 
 namespace talveron {

@@ -19,9 +19,9 @@
 #include "cli/command_run.h"
 #include "gtest/gtest.h"
 #include "seal/age_format.h"
-#include "seal/sealed_bytes.h"
 #include "tests/support/faulty_os.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

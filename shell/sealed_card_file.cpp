@@ -12,7 +12,6 @@
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"
 #include "seal/sealed_cards.h"
-#include "seal/sealed_file.h"
 #include "shell/screen_recovery.h"
 
 namespace talveron {

@@ -16,11 +16,11 @@
 #include "io/directory_lock.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
-#include "seal/sealed_bytes.h"
 #include "shell/main_menu.h"
 #include "shell/start_up.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/sealed_bytes.h"
 #include "text/cp437.h"
 
 namespace talveron {

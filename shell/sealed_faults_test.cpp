@@ -18,10 +18,10 @@
 #include "cards/delete_card.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
-#include "seal/sealed_bytes.h"
 #include "shell/sealed_card_file.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "cardfile/card_line.h"
-#include "seal/sealed_bytes.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

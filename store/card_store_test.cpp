@@ -16,11 +16,11 @@
 #include "cards/add_cards.h"
 #include "cli/card_source.h"
 #include "cli/companions.h"
-#include "seal/sealed_bytes.h"
 #include "shell/sealed_card_file.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

@@ -13,8 +13,9 @@
 #include "io/file_open.h"
 #include "io/files.h"
 #include "io/trusted_path.h"
+#include "seal/key_derivation_thread.h"
 #include "seal/payload.h"
-#include "seal/sealed_file.h"
+#include "seal/sealed_file_reader.h"
 
 namespace talveron {
 namespace {

@@ -1,7 +1,7 @@
 #include "store/sealed_file_dialog.h"
 
 #include "io/recovery.h"
-#include "seal/sealed_file.h"
+#include "seal/key_derivation_thread.h"
 
 namespace talveron {
 

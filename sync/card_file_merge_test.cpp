@@ -13,10 +13,10 @@
 
 #include "cardfile/card_line.h"
 #include "cli/command_run.h"
-#include "seal/sealed_bytes.h"
 #include "sync/card_version.h"
 #include "sync/sync_failed.h"
 #include "tests/support/scripted_prompt.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron {
 namespace {

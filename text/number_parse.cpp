@@ -124,10 +124,4 @@ std::optional<std::string_view> textEntryValue(std::string_view line) {
   return value;
 }
 
-std::optional<std::string> parseTextEntry(std::string_view line) {
-  const std::optional<std::string_view> value = textEntryValue(line);
-  if (!value) return std::nullopt;
-  return std::string(*value);
-}
-
 }  // namespace talveron

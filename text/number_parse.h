@@ -33,10 +33,9 @@ struct NumberEntry {
 // number refuses the entry.
 NumberEntry parseNumberEntry(std::string_view line);
 
-// One text typed at a readValue prompt: blanks skipped, a quoted text up to its closing quote,
-// otherwise up to a comma with trailing spaces removed; nothing but spaces may follow.
-std::optional<std::string> parseTextEntry(std::string_view line);
-// The same value as a part of the line itself (for a password, which is not to be copied).
+// One text typed at a readValue prompt, as a part of the line itself (so a password is not
+// copied): blanks skipped, a quoted text up to its closing quote, otherwise up to a comma with
+// trailing spaces removed; nothing but spaces may follow.
 std::optional<std::string_view> textEntryValue(std::string_view line);
 
 }  // namespace talveron

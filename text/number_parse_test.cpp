@@ -87,7 +87,7 @@ TEST(TextEntry, AcceptsAndRefusesAsTyped) {
       {"trailing,", nullptr},
   };
   for (const auto& c : cases) {
-    const std::optional<std::string> value = parseTextEntry(c.line);
+    const std::optional<std::string_view> value = textEntryValue(c.line);
     if (c.value == nullptr) {
       EXPECT_FALSE(value.has_value()) << c.line;
     } else {

@@ -23,9 +23,9 @@
 
 #include "cardfile/card_line.h"
 #include "io/locked_memory.h"
-#include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/process_memory.h"
+#include "tests/support/sealed_bytes.h"
 #include "tests/support/terminal_reading.h"
 #include "tests/support/terminal_run.h"
 

@@ -18,8 +18,8 @@
 
 #include "cardfile/card_line.h"
 #include "encoding/byte_map.h"
-#include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/sealed_bytes.h"
 
 namespace talveron::e2e {
 namespace {

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "cardfile/card_line.h"
-#include "seal/sealed_bytes.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/support/sealed_bytes.h"
 #include "tests/support/terminal_run.h"
 
 namespace talveron::e2e {

@@ -12,6 +12,7 @@
 #include "screen/kit.h"
 #include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"
+#include "tests/support/card_line_check.h"
 #include "tests/support/scripted_terminal.h"
 
 using namespace talveron;

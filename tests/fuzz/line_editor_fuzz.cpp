@@ -223,12 +223,12 @@ Expected expect(const Setup& setup) {
       }
       expected.numbers.push_back(number.value);
     } else {
-      const std::optional<std::string> text = talveron::parseTextEntry(line);
+      const std::optional<std::string_view> text = talveron::textEntryValue(line);
       if (!text) {  // asked again
         startEntry();
         continue;
       }
-      expected.lines.push_back(*text);
+      expected.lines.emplace_back(*text);
     }
     expected.entries.push_back(entry);
     startEntry();

@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "surrounding blanks change the number entry", input);
   require(talveron::numericValue(padded) == value, "leading blanks change numericValue", input);
 
-  const std::optional<std::string> text = talveron::parseTextEntry(input);
+  const std::optional<std::string_view> text = talveron::textEntryValue(input);
   if (text) {
     require(input.find(*text) != std::string_view::npos, "text value is not part of the line",
             input);
@@ -106,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "an unquoted value starts or ends with a space", input);
     }
   }
-  require(talveron::parseTextEntry(" \t\n" + std::string(input)) == text,
+  require(talveron::textEntryValue(" \t\n" + std::string(input)) == text,
           "leading blanks change the text entry", input);
   return 0;
 }

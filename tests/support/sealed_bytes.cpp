@@ -1,10 +1,16 @@
-#include "seal/sealed_bytes.h"
+#include "tests/support/sealed_bytes.h"
 
 #include <optional>
 
 #include "seal/payload.h"
 
 namespace talveron {
+
+SealKey newSealKey(std::string_view passphrase, int workFactor) {
+  SealKey sealed{newFileKey(), ""};
+  sealed.header = sealHeader(sealed.fileKey, passphrase, workFactor);
+  return sealed;
+}
 
 std::string sealBytes(const SealKey& key, std::string_view plain) {
   std::string sealed = key.header;

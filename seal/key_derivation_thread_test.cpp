@@ -1,4 +1,4 @@
-#include "seal/sealed_file.h"
+#include "seal/key_derivation_thread.h"
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
-// A whole sealed file held in memory: sealing bytes under a key, and opening a file's bytes with
-// a passphrase.
+// Sealed files made and opened whole in memory, for the tests and the benchmarks: a new key,
+// sealing bytes under it, and opening a file's bytes with a passphrase.
 #pragma once
 
 #include <string>
@@ -9,6 +9,9 @@
 #include "seal/secret.h"
 
 namespace talveron {
+
+// A new random file key under a new header with a fresh random salt.
+SealKey newSealKey(std::string_view passphrase, int workFactor = kDefaultWorkFactor);
 
 // The header of `key`, a fresh payload nonce and the sealed chunks of `plain`.
 std::string sealBytes(const SealKey& key, std::string_view plain);
