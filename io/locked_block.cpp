@@ -9,7 +9,7 @@
 
 namespace talveron {
 
-LockedBlock::LockedBlock(size_t size, PageSize pages) : size_(size) {
+LockedBlock::LockedBlock(size_t size, PageSize pages, IfUnlocked unlocked) : size_(size) {
   if (size_ == 0) return;
   void* memory = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
@@ -20,7 +20,7 @@ LockedBlock::LockedBlock(size_t size, PageSize pages) : size_(size) {
   if (pages == PageSize::kHuge) ::madvise(data_, size_, MADV_HUGEPAGE);
   ::madvise(data_, size_, MADV_DONTDUMP);
   locked_ = ::mlock(data_, size_) == 0;
-  if (!locked_) reportUnlocked();
+  if (!locked_ && unlocked == IfUnlocked::kSaid) reportUnlocked();
 }
 
 LockedBlock::~LockedBlock() {

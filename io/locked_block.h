@@ -12,10 +12,15 @@ namespace talveron {
 // megabytes read in random order most of its page faults and address translation misses.
 enum class PageSize { kSmall, kHuge };
 
+// Whether a block that could not be locked is said (once, with every other one): a block of the
+// cards is, one whose lock is a bonus beyond what the limit is meant to hold is not.
+enum class IfUnlocked { kSaid, kUnsaid };
+
 class LockedBlock {
  public:
   // Throws std::bad_alloc when the memory cannot be had.
-  explicit LockedBlock(size_t size, PageSize pages = PageSize::kSmall);
+  explicit LockedBlock(size_t size, PageSize pages = PageSize::kSmall,
+                       IfUnlocked unlocked = IfUnlocked::kSaid);
   LockedBlock(const LockedBlock&) = delete;
   LockedBlock& operator=(const LockedBlock&) = delete;
   ~LockedBlock();

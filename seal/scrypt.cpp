@@ -38,11 +38,13 @@ BlockHeader* headerOf(void* block) {
 // A block of a huge page or more (scrypt's working memory) gets a mapping of its own, starting
 // on a huge page's boundary so that every 2 MiB of it can be one page. The mapping is one huge
 // page longer than the block: the boundary lies at least one small page past the mapping's
-// start, which leaves room for the header in front of the block.
+// start, which leaves room for the header in front of the block. Its lock is had only where the
+// limit on locked memory has room for 256 MiB beyond the cards (root, or a raised limit), so a
+// plain user's limit is not said to be too low for it.
 void* allocateMapped(size_t size) {
   LockedBlock* mapping = nullptr;
   try {
-    mapping = new LockedBlock(size + kHugePage, PageSize::kHuge);
+    mapping = new LockedBlock(size + kHugePage, PageSize::kHuge, IfUnlocked::kUnsaid);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
