@@ -2,7 +2,7 @@
 
 #include "cli/card_text.h"
 #include "io/control_bytes.h"
-#include "io/device_error.h"
+#include "recovery/messages.h"
 
 namespace talveron {
 

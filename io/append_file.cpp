@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/device_error.h"
 #include "io/directory_flush.h"
 #include "io/file_open.h"
 #include "io/rewrite.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "io/directory_lock.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron {
 

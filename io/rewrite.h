@@ -15,10 +15,10 @@
 #include <string_view>
 #include <utility>
 
-#include "io/device_error.h"
 #include "io/locked_block.h"
 #include "io/menu_choice.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 

@@ -12,7 +12,7 @@
 #include "clock/clock.h"
 #include "io/channel.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron {
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "io/device_error.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {

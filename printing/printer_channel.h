@@ -17,7 +17,7 @@
 
 #include "io/channel.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/text_writer.h"
 
 namespace talveron {

@@ -1,6 +1,7 @@
 #include "shell/screen_recovery.h"
 
 #include "io/data_path.h"
+#include "recovery/messages.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
 

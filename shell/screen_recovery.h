@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/kit.h"
 
 namespace talveron {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/device_error.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 
