@@ -11,9 +11,9 @@
 #include "cardfile/card_file.h"
 #include "encoding/byte_map.h"
 #include "encoding/card_file_check.h"
-#include "io/data_path.h"
 #include "io/files.h"
 #include "screen/boxes.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 namespace {

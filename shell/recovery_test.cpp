@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "io/data_path.h"
 #include "screen/program_exit.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/harness.h"
@@ -219,26 +218,6 @@ TEST_F(RecoveryTest, ReplyToANewFileNameNamesTheFileForThatStepOnly) {
     if (name != "OTHER.DAT") throw systemFailure(DeviceKind::kFile, "open", name, ENOENT);
   });
   EXPECT_EQ(tried, (std::vector<std::string>{"cards/MDX.DAT", "cards/MDX.DAT", "OTHER.DAT"}));
-}
-
-TEST(DataPath, MapsPcPathsOntoTheHost) {
-  const struct {
-    const char* typed;
-    const char* host;
-  } cases[] = {
-      {"A:MDX.DAT", "MDX.DAT"},
-      {"a:\\MDX.DAT", "MDX.DAT"},
-      {"C:\\CARDS\\MDX.DAT", "CARDS/MDX.DAT"},
-      {"C:CARDS\\MDX.DAT", "CARDS/MDX.DAT"},
-      {"A:", "./"},
-      {"/tmp/cards/MDX.DAT", "/tmp/cards/MDX.DAT"},
-      {"data\\MDX.DAT", "data/MDX.DAT"},
-      {"cardsMDX.DAT", "cardsMDX.DAT"},
-      {"1:MDX.DAT", "1:MDX.DAT"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(hostPath(c.typed), c.host) << c.typed;
-  EXPECT_EQ(dataFileName("C:\\CARDS\\", "MDX.ENC"), "CARDS/MDX.ENC");
-  EXPECT_EQ(dataFileName("A:", "MDX.DAT"), "MDX.DAT");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "shell/screen_recovery.h"
 
-#include "io/data_path.h"
 #include "recovery/messages.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 
