@@ -37,7 +37,7 @@ AppendFile::AppendFile(MenuChoice& choice, std::string file, DataScan scan)
 std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path,
                                              DataScan scan) {
   std::unique_ptr<AppendFile> file(new AppendFile(choice, path, std::move(scan)));
-  choice.runOnFile(path, [&](const std::string& name) { file->prepare(name); });
+  choice.run(path, [&](const std::string& name) { file->prepare(name); });
   return file;
 }
 
@@ -89,7 +89,7 @@ void AppendFile::measure() {
   // Without the file's length the append could land anywhere: that is a failure of the step.
   if (os_.fstat(fd_, &status) < 0) fail("read", errno);
   length_ = status.st_size;
-  std::unique_ptr<InputFile> data = InputFile::overDescriptor(choice_, path_, fd_);
+  std::unique_ptr<InputFile> data = InputFile::overDescriptor(choice_, file_, fd_);
   leadIn_ = scan_ ? scan_(*data) : "";
   dataEnd_ = endOfData(*data);
   char before = '\n';
@@ -134,7 +134,7 @@ void AppendFile::close() {
   }
   bool byRewrite = dataEnd_ < length_;
   if (!byRewrite) {
-    choice_.runOnFile(file_, [&](const std::string& name) {
+    choice_.run(file_, [&](const std::string& name) {
       prepare(name);
       // Another name typed at a failure may hold a Ctrl+Z: that append is a rewrite.
       byRewrite = dataEnd_ < length_;

@@ -4,7 +4,6 @@
 // one choice reaches the next.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -38,33 +37,24 @@ class MenuChoice {
   MenuChoice& operator=(const MenuChoice&) = delete;
 
   Os& os() { return os_; }
-  Recovery& recovery() { return recovery_; }
 
-  // Runs a step until it succeeds, telling the handler what giving up would lose.
+  // Runs a step on `file` (a file, or a device) through the recovery until it succeeds, telling
+  // the handler what giving up would lose. `step(name)` is given the name the file goes by in
+  // this choice: a name typed at a NEW FILE NAME message stands for the file for the rest of the
+  // choice, so the step run again and every later step on it (a deletion pass rewriting the
+  // file it read) use the same file.
   template <class Step>
-  auto run(Step&& step) -> decltype(step()) {
-    return recovery_.run(std::forward<Step>(step), atStake_);
+  auto run(const std::string& file, Step&& step) -> decltype(step(file)) {
+    return recovery_.run({file, names_, atStake_}, std::forward<Step>(step));
   }
-
-  // Runs a step on a named file until it succeeds. A new name typed at a NEW FILE NAME message
-  // stands for the file for the rest of the choice, so every later step on it (a deletion pass
-  // rewriting the file it read) uses the same file.
-  template <class Step>
-  auto runOnFile(const std::string& file, Step&& step) -> decltype(step(file)) {
-    for (;;) {
-      try {
-        return step(nameFor(file));
-      } catch (const DeviceError& error) {
-        meetOnFile(file, error);
-      }
-    }
-  }
-
-  // Meets a failure of a step on a named file, remembering a new name typed for it.
-  void meetOnFile(const std::string& file, const DeviceError& error);
 
   // The name a file goes by in this choice.
-  std::string nameFor(const std::string& file) const;
+  std::string nameFor(const std::string& file) const { return names_.nameFor(file); }
+
+  // Meets a failure of a step on a named file, remembering a new name typed for it.
+  void meetOnFile(const std::string& file, const DeviceError& error) {
+    recovery_.meet(error, {file, names_, atStake_});
+  }
 
   // Locks the directory of a file this choice writes, for the rest of the choice (one step:
   // throws the device error).
@@ -138,7 +128,7 @@ class MenuChoice {
   Recovery& recovery_;
   std::string atStake_;
   bool settled_ = false;
-  std::map<std::string, std::string> renamed_;
+  TypedNames names_;
   DirectoryLocks locks_;
   CardFileGate* gate_;
 };

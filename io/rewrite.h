@@ -107,7 +107,7 @@ bool completeRewrite(MenuChoice& choice, Rewrite& rewrite, std::optional<DeviceE
   for (;;) {
     if (!failure) failure = attemptStep([&] { rewrite.commit(); });
     if (!failure) break;
-    choice.run([&] { rewrite.abandon(); });
+    choice.run(rewrite.file(), [&](const std::string&) { rewrite.abandon(); });
     choice.meetOnFile(rewrite.file(), *failure);
     bool keep = true;
     failure = attemptStep([&] {
@@ -115,7 +115,7 @@ bool completeRewrite(MenuChoice& choice, Rewrite& rewrite, std::optional<DeviceE
       keep = produce(rewrite);
     });
     if (!failure && !keep) {
-      choice.run([&] { rewrite.abandon(); });
+      choice.run(rewrite.file(), [&](const std::string&) { rewrite.abandon(); });
       return false;
     }
   }
@@ -161,7 +161,7 @@ bool rewriteFile(MenuChoice& choice, const std::string& file, Produce&& produce)
     keep = produce(rewrite);
   });
   if (!failure && !keep) {
-    choice.run([&] { rewrite.abandon(); });
+    choice.run(rewrite.file(), [&](const std::string&) { rewrite.abandon(); });
     return false;
   }
   return completeRewrite(choice, rewrite, std::move(failure), produce);

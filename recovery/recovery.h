@@ -1,9 +1,14 @@
-// The one recovery from device and disk errors. A step is one open, read, write, close or delete;
-// when it fails, the failure handler is told (the program shows the message and reads the user's
-// reply) and the step runs again, for as long as it keeps failing. The handler gives up by
-// throwing: OperationAbandoned to go back, or the program's end.
+// The one recovery from device and disk errors. A step is one piece of work on one file or device
+// that can be run again from its start: an open, a read, a look, a delete, a whole append, a whole
+// attempt at a rewrite. When it fails, the failing call has become a DeviceError; the failure
+// handler is told (the program shows the message and reads the user's reply) and the step runs
+// again from its start, for as long as it keeps failing. A name typed at a NEW FILE NAME message
+// stands for the step's file from then on, in this step and in every later step of the operation
+// on that file. The handler gives up by throwing: OperationAbandoned to go back, or the program's
+// end.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,27 +35,53 @@ class FailureHandler {
   virtual void meetAfterDone(const DeviceError& error) { meet(error, ""); }
 };
 
+// The names typed at NEW FILE NAME messages in one operation, each by the name of the file it
+// stands for.
+class TypedNames {
+ public:
+  // The name `file` goes by now: the last one typed for it, or its own.
+  std::string nameFor(const std::string& file) const {
+    const auto found = names_.find(file);
+    return found == names_.end() ? file : found->second;
+  }
+  void replace(const std::string& file, std::string name) { names_[file] = std::move(name); }
+
+ private:
+  std::map<std::string, std::string> names_;
+};
+
+// One step as the recovery sees it: the file or device it works on, by the name the operation
+// knows it by; the names typed so far in the operation, kept up to date; and what giving up
+// would lose now.
+struct StepOn {
+  const std::string& target;
+  TypedNames& names;
+  std::string_view atStake;
+};
+
 class Recovery {
  public:
   explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
-  // Meets one failure through the handler.
-  std::optional<std::string> recover(const DeviceError& error, std::string_view atStake = "") {
-    return handler_.meet(error, atStake);
+  // Runs `step(name)` until it succeeds, `name` being the name the target goes by at each run.
+  template <class Step>
+  auto run(const StepOn& on, Step&& step) -> decltype(step(on.target)) {
+    for (;;) {
+      try {
+        return step(on.names.nameFor(on.target));
+      } catch (const DeviceError& error) {
+        meet(error, on);
+      }
+    }
   }
 
   // Meets a failure of a step after the operation is done.
   void recoverAfterDone(const DeviceError& error) { handler_.meetAfterDone(error); }
 
-  // Runs a step until it succeeds.
-  template <class Step>
-  auto run(Step&& step, std::string_view atStake = "") -> decltype(step()) {
-    for (;;) {
-      try {
-        return step();
-      } catch (const DeviceError& error) {
-        recover(error, atStake);
-      }
+  // Tells the handler; a name typed in reply stands for the target from now on.
+  void meet(const DeviceError& error, const StepOn& on) {
+    if (std::optional<std::string> typed = handler_.meet(error, on.atStake)) {
+      on.names.replace(on.target, std::move(*typed));
     }
   }
 

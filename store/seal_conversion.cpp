@@ -28,11 +28,11 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
 // A symbolic link at the file a conversion reads is not converted: removing that file would
 // remove what the link points to and leave the link naming nothing. Looked at under the lock.
 void refuseLink(MenuChoice& choice, const std::string& path, std::string_view conversion) {
-  const bool link = choice.run([&] {
+  const bool link = choice.run(path, [&](const std::string& name) {
     struct stat status {};
-    if (choice.os().lstat(path, &status) == 0) return S_ISLNK(status.st_mode);
+    if (choice.os().lstat(name, &status) == 0) return S_ISLNK(status.st_mode);
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    failFile("open", path, errno);
+    failFile("open", name, errno);
   });
   if (link) {
     throw ConversionRefused{path + " is a symbolic link; " + std::string(conversion) +
@@ -68,8 +68,11 @@ void checkSealed(MenuChoice& choice, const std::string& path, const SealKey& key
 class MadeFile {
  public:
   MadeFile(MenuChoice& choice, const std::string& path, const std::string& from)
-      : os_(choice.os()), name_(baseName(path)), from_(baseName(from)) {
-    choice.run([&] { directory_.emplace(walkDirectory(os_, directoryOf(path), path)); });
+      : os_(choice.os()), from_(baseName(from)) {
+    choice.run(path, [&](const std::string& name) {
+      directory_.emplace(walkDirectory(os_, directoryOf(name), name));
+      name_ = baseName(name);
+    });
   }
   MadeFile(const MadeFile&) = delete;
   MadeFile& operator=(const MadeFile&) = delete;
@@ -95,7 +98,7 @@ class MadeFile {
 
 // The whole run under the lock on the data directory.
 void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
-  choice.run([&] { choice.lockFor(store.plainFile()); });
+  choice.run(store.plainFile(), [&](const std::string& name) { choice.lockFor(name); });
 }
 
 }  // namespace
