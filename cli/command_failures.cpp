@@ -7,11 +7,8 @@
 namespace talveron {
 
 std::optional<std::string> CommandLineFailures::meet(const DeviceError& error,
-                                                     std::string_view /*atStake*/) {
-  throw CommandFailed{failureLine(error)};
-}
-
-void CommandLineFailures::meetAfterDone(const DeviceError& error) {
+                                                     std::string_view /*atStake*/, Stage stage) {
+  if (stage == Stage::kWorking) throw CommandFailed{failureLine(error)};
   warnAfterDone(warnings_, failureLine(error));
   throw OperationAbandoned{};
 }

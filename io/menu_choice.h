@@ -42,10 +42,13 @@ class MenuChoice {
   // the handler what giving up would lose. `step(name)` is given the name the file goes by in
   // this choice: a name typed at a NEW FILE NAME message stands for the file for the rest of the
   // choice, so the step run again and every later step on it (a deletion pass rewriting the
-  // file it read) use the same file.
+  // file it read) use the same file. A step after the work is done (`Stage::kDone`: the flush
+  // of a directory after the new file was renamed into place) is met as one, and going back
+  // there goes on as after success.
   template <class Step>
-  auto run(const std::string& file, Step&& step) -> decltype(step(file)) {
-    return recovery_.run({file, names_, atStake_}, std::forward<Step>(step));
+  auto run(const std::string& file, Step&& step, Stage stage = Stage::kWorking)
+      -> decltype(step(file)) {
+    return recovery_.run({file, names_, atStake_, stage}, std::forward<Step>(step));
   }
 
   // The name a file goes by in this choice.
@@ -90,25 +93,6 @@ class MenuChoice {
 
   // What giving up would lose now ("" when nothing).
   const std::string& atStake() const { return atStake_; }
-
-  // Runs a step of an operation that is already done (the flush of a directory after the new
-  // file was renamed into place) until it succeeds; its failure is met as one after the work is
-  // done, and giving up there goes on as after success.
-  template <class Step>
-  void runAfterDone(Step&& step) {
-    try {
-      for (;;) {
-        try {
-          step();
-          return;
-        } catch (const DeviceError& error) {
-          recovery_.recoverAfterDone(error);
-        }
-      }
-    } catch (const OperationAbandoned&) {
-      // The new file is already in place.
-    }
-  }
 
   // Nothing is at stake any more: the operation is done (a rewrite renamed into place, an append
   // flushed, a file deleted), so a failure from here on cannot lose what was typed, and a command

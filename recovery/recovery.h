@@ -5,13 +5,16 @@
 // again from its start, for as long as it keeps failing. A name typed at a NEW FILE NAME message
 // stands for the step's file from then on, in this step and in every later step of the operation
 // on that file. The handler gives up by throwing: OperationAbandoned to go back, or the program's
-// end.
+// end. A step after the operation's work is done (the flush of a directory after a rename or a
+// removal) is met the same way, told that it comes after the work: going back there ends the
+// step as though it had gone through, for nothing can be given up any more.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "recovery/device_error.h"
 
@@ -21,18 +24,21 @@ namespace talveron {
 // operation is given up and leaves every file as it was.
 struct OperationAbandoned {};
 
+// Where a step stands in its operation: at work, where giving up leaves every file as it was,
+// or after the work is done (the new file renamed into place, the file removed), where a failure
+// loses nothing and going back goes on as after success.
+enum class Stage { kWorking, kDone };
+
 // Told of each failed step; the file layer owns this interface and the program implements it.
 class FailureHandler {
  public:
   virtual ~FailureHandler() = default;
   // Returns once the step may be tried again: with a file name to use instead (a reply to a
   // NEW FILE NAME message), or with nothing for the same one. Throws to give up.
-  // `atStake` says what giving up would lose ("" when nothing: the files stay as they were).
-  virtual std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) = 0;
-  // Told of a failed step of an operation that is already done (the flush of a directory after
-  // the new file was renamed into place): returns to try the step again, throws
-  // OperationAbandoned to go on as after success. By default met as any other failure.
-  virtual void meetAfterDone(const DeviceError& error) { meet(error, ""); }
+  // `atStake` says what giving up would lose ("" when nothing: the files stay as they were, or
+  // the work is done).
+  virtual std::optional<std::string> meet(const DeviceError& error, std::string_view atStake,
+                                          Stage stage) = 0;
 };
 
 // The names typed at NEW FILE NAME messages in one operation, each by the name of the file it
@@ -51,12 +57,13 @@ class TypedNames {
 };
 
 // One step as the recovery sees it: the file or device it works on, by the name the operation
-// knows it by; the names typed so far in the operation, kept up to date; and what giving up
-// would lose now.
+// knows it by; the names typed so far in the operation, kept up to date; what giving up would
+// lose now; and where the step stands.
 struct StepOn {
   const std::string& target;
   TypedNames& names;
   std::string_view atStake;
+  Stage stage = Stage::kWorking;
 };
 
 class Recovery {
@@ -64,24 +71,35 @@ class Recovery {
   explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
   // Runs `step(name)` until it succeeds, `name` being the name the target goes by at each run.
+  // A step after the work is done gives nothing back.
   template <class Step>
   auto run(const StepOn& on, Step&& step) -> decltype(step(on.target)) {
     for (;;) {
       try {
         return step(on.names.nameFor(on.target));
       } catch (const DeviceError& error) {
-        meet(error, on);
+        if constexpr (std::is_void_v<decltype(step(on.target))>) {
+          if (!meet(error, on)) return;
+        } else {
+          meet(error, on);
+        }
       }
     }
   }
 
-  // Meets a failure of a step after the operation is done.
-  void recoverAfterDone(const DeviceError& error) { handler_.meetAfterDone(error); }
-
-  // Tells the handler; a name typed in reply stands for the target from now on.
-  void meet(const DeviceError& error, const StepOn& on) {
-    if (std::optional<std::string> typed = handler_.meet(error, on.atStake)) {
-      on.names.replace(on.target, std::move(*typed));
+  // Tells the handler; a name typed in reply stands for the target from now on. True to run the
+  // step again; false when the user went back after the work was done.
+  bool meet(const DeviceError& error, const StepOn& on) {
+    const bool done = on.stage == Stage::kDone;
+    try {
+      if (std::optional<std::string> typed =
+              handler_.meet(error, done ? "" : on.atStake, on.stage)) {
+        on.names.replace(on.target, std::move(*typed));
+      }
+      return true;
+    } catch (const OperationAbandoned&) {
+      if (done) return false;
+      throw;
     }
   }
 

@@ -62,7 +62,7 @@ TEST_F(RecoveryTest, MessagesForEveryHandledCode) {
   for (const auto& c : cases) {
     kit.moveCursor(1, 1);
     terminal.type("\r");
-    failures.meet(DeviceError{c.code, "open", "x", 0, ""}, "");
+    failures.meet(DeviceError{c.code, "open", "x", 0, ""}, "", Stage::kWorking);
     const std::string shown = c.shown;
     EXPECT_EQ(textAt(kit.screen(), 1, 1, static_cast<int>(shown.size())), shown) << c.code;
   }
@@ -76,7 +76,8 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   const ScreenModel before = kit.screen();
   // Stop the run while the reply is being typed, to look at the screen then.
   terminal.type("x");
-  EXPECT_THROW(failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), ""),
+  EXPECT_THROW(failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), "",
+                             Stage::kWorking),
                ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 80),
             std::string(" No space left on device. ESCAPE: back to menu.").append(33, ' '));
@@ -90,7 +91,8 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   fresh.kit.writeText("the row under the viewport");
   fresh.kit.moveCursor(10, 1);
   fresh.terminal.type("\r");
-  fresh.failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), "");
+  fresh.failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), "",
+                      Stage::kWorking);
   for (int column = 1; column <= kColumns; ++column) {
     EXPECT_EQ(fresh.screen().cell(25, column), before.cell(25, column)) << column;
   }
@@ -126,7 +128,7 @@ TEST(HintRow, ALongReasonWhileTheReplyIsTyped) {
   EXPECT_FALSE(h.run([&](App&) {
     h.failures.meet(DeviceError{kDeviceFault, "print", "LPT1:", 0,
                                 "lp: Unable to connect to server: Connection refused"},
-                    "");
+                    "", Stage::kWorking);
   }));
   EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-long-reason"));
 }
@@ -143,7 +145,8 @@ TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
   h.kit.moveCursor(kRows, 1);
   h.terminal.type("\r");
   EXPECT_TRUE(h.run([&](App&) {
-    h.failures.meet(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT), "");
+    h.failures.meet(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT), "",
+                    Stage::kWorking);
   }));
   EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-row-25-after-reply"));
 }
@@ -151,8 +154,9 @@ TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
 TEST_F(RecoveryTest, AMessageOnTheBottomRowHasItsHintOnTheRowAbove) {
   kit.moveCursor(25, 1);
   terminal.type("x");
-  EXPECT_THROW(failures.meet(DeviceError{kDeviceTimeout, "open", "LPT1:", 0, ""}, ""),
-               ScriptExhausted);
+  EXPECT_THROW(
+      failures.meet(DeviceError{kDeviceTimeout, "open", "LPT1:", 0, ""}, "", Stage::kWorking),
+      ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 24, 1, 27), " the device did not answer.");
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
 }
@@ -161,7 +165,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
   const DeviceError full = systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC);
   kit.moveCursor(5, 1);
   terminal.type("ab\x1b\x1b");  // ESCAPE erases a typed reply first; on the empty one it goes back
-  EXPECT_THROW(failures.meet(full, ""), OperationAbandoned);
+  EXPECT_THROW(failures.meet(full, "", Stage::kWorking), OperationAbandoned);
 
   const struct {
     const char* keys;
@@ -173,7 +177,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
     h.terminal.type(c.keys);
     bool wentBack = false;
     try {
-      h.failures.meet(full, "the cards typed");
+      h.failures.meet(full, "the cards typed", Stage::kWorking);
     } catch (const OperationAbandoned&) {
       wentBack = true;
     }
@@ -183,7 +187,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
   }
   Harness asking;
   asking.terminal.type("\x1b");
-  EXPECT_THROW(asking.failures.meet(full, "the cards typed"), ScriptExhausted);
+  EXPECT_THROW(asking.failures.meet(full, "the cards typed", Stage::kWorking), ScriptExhausted);
   EXPECT_EQ(textAt(asking.screen(), 25, 1, 60),
             " Going back loses the cards typed. Go back anyway (Y/N)?    ");
 }

@@ -41,8 +41,8 @@ void ScreenRecovery::waitForTheOtherProgram(const DeviceError& error, std::strin
   }
 }
 
-std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
-                                                std::string_view atStake) {
+std::optional<std::string> ScreenRecovery::meet(const DeviceError& error, std::string_view atStake,
+                                                Stage /*stage*/) {
   if (error.code == kFileInUse) {
     waitForTheOtherProgram(error, atStake);
     return std::nullopt;
