@@ -112,6 +112,7 @@ void Rewrite::start() {
   place_.emplace(std::move(resolved));
   offset_ = 0;
   buffered_ = 0;
+  failedWrite_.reset();
   committed_ = false;
 }
 
@@ -121,6 +122,7 @@ void Rewrite::keep(std::string_view bytes) {
 }
 
 void Rewrite::write(std::string_view bytes) {
+  if (failedWrite_) return;
   if (buffered_ + bytes.size() < kWriteBlock) {
     keep(bytes);
     return;
@@ -142,10 +144,13 @@ void Rewrite::writeAt(off_t offset, std::string_view bytes) {
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
-  for (size_t written = 0; written < bytes.size();) {
+  for (size_t written = 0; written < bytes.size() && !failedWrite_;) {
     const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                  offset + static_cast<off_t>(written));
-    if (n < 0) failFile("write", tempPath_, errno);
+    if (n < 0) {
+      failedWrite_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
+      return;
+    }
     written += static_cast<size_t>(n);
   }
 }
@@ -158,6 +163,7 @@ void Rewrite::flush() {
 
 void Rewrite::commit() {
   flush();
+  if (failedWrite_) throw *failedWrite_;
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", tempPath_, errno);
   keepOwnerAndMode();
   // The last point where a signal that ends the program leaves the old file: the temporary file

@@ -34,7 +34,11 @@ class Rewrite {
   // temporary file (one left behind is cleared away by the next rewrite in its directory).
   ~Rewrite();
 
-  // One attempt. Each step throws the device error of its failure.
+  // One attempt. start() and commit() throw the device error of a failure; the writes between
+  // them never do: a failed write is kept, nothing more is written, and commit() throws it. So a
+  // write that fails is met at the same point, once all of the new file has been produced,
+  // whether it failed as the write buffer filled (a large file) or only as commit() wrote it
+  // out (a small one).
   // Locks the directory, checks that the file may be written, clears away the temporary files
   // that the user's killed runs left there ("<file>.new-<process>-<attempt>" of this file and of
   // MDX.DAT, MDX.ENC and MDX.AGE: regular files of the user's own, nothing else) and creates this
@@ -44,9 +48,10 @@ class Rewrite {
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
-  // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
-  // where the user may set them (skipped where the file system has none, for a file of the
-  // user's own), and renames it into place.
+  // Throws the failure of a write, if one failed; otherwise writes out and flushes the new file,
+  // gives it the old file's owner, group and permission bits where the user may set them
+  // (skipped where the file system has none, for a file of the user's own), and renames it into
+  // place.
   void commit();
   // Closes and removes the temporary file of this attempt; a failing removal throws.
   void abandon();
@@ -62,6 +67,8 @@ class Rewrite {
   void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
+  // Writes all of `bytes` at `offset`, unless a write of this attempt has failed; a failure is
+  // kept for commit().
   void pwriteAll(std::string_view bytes, off_t offset);
   void dropTemporary() noexcept;
 
@@ -80,6 +87,7 @@ class Rewrite {
   LockedBlock buffer_;  // what is written before it goes out: card numbers, locked and wiped
   size_t buffered_ = 0;
   unsigned attempts_ = 0;
+  std::optional<DeviceError> failedWrite_;  // the first write of this attempt that failed
   bool committed_ = false;
 };
 
