@@ -54,11 +54,6 @@ class MenuChoice {
   // The name a file goes by in this choice.
   std::string nameFor(const std::string& file) const { return names_.nameFor(file); }
 
-  // Meets a failure of a step on a named file, remembering a new name typed for it.
-  void meetOnFile(const std::string& file, const DeviceError& error) {
-    recovery_.meet(error, {file, names_, atStake_});
-  }
-
   // Locks the directory of a file this choice writes, for the rest of the choice (one step:
   // throws the device error).
   void lockFor(const std::string& file) {

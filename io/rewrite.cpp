@@ -77,8 +77,20 @@ Rewrite::~Rewrite() {
 }
 
 void Rewrite::start() {
+  startAs(choice_.nameFor(file_));
+}
+
+void Rewrite::startDeferred() {
+  try {
+    start();
+  } catch (const DeviceError& error) {
+    dropTemporary();
+    failure_ = error;
+  }
+}
+
+void Rewrite::startAs(const std::string& name) {
   abandon();
-  const std::string name = choice_.nameFor(file_);
   choice_.lockFor(name);
   place_.reset();
   ResolvedFile resolved = resolveTrusted(os_, name, Purpose::kWriting);
@@ -112,7 +124,7 @@ void Rewrite::start() {
   place_.emplace(std::move(resolved));
   offset_ = 0;
   buffered_ = 0;
-  failedWrite_.reset();
+  failure_.reset();
   committed_ = false;
 }
 
@@ -122,7 +134,7 @@ void Rewrite::keep(std::string_view bytes) {
 }
 
 void Rewrite::write(std::string_view bytes) {
-  if (failedWrite_) return;
+  if (failure_) return;
   if (buffered_ + bytes.size() < kWriteBlock) {
     keep(bytes);
     return;
@@ -144,11 +156,11 @@ void Rewrite::writeAt(off_t offset, std::string_view bytes) {
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
-  for (size_t written = 0; written < bytes.size() && !failedWrite_;) {
+  for (size_t written = 0; written < bytes.size() && !failure_;) {
     const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                  offset + static_cast<off_t>(written));
     if (n < 0) {
-      failedWrite_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
+      failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
       return;
     }
     written += static_cast<size_t>(n);
@@ -163,7 +175,7 @@ void Rewrite::flush() {
 
 void Rewrite::commit() {
   flush();
-  if (failedWrite_) throw *failedWrite_;
+  if (failure_) throw *failure_;
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", tempPath_, errno);
   keepOwnerAndMode();
   // The last point where a signal that ends the program leaves the old file: the temporary file
@@ -203,6 +215,7 @@ void Rewrite::abandon() {
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
   buffered_ = 0;
+  failure_.reset();
   if (temp_.empty()) return;
   if (os_.unlinkAt(place_->directory.at(), temp_) < 0 && errno != ENOENT) {
     failFile("delete", tempPath_, errno);
@@ -215,8 +228,13 @@ void Rewrite::dropTemporary() noexcept {
   const Os::InterruptionsHeld held(os_);
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) os_.unlinkAt(place_->directory.at(), temp_);
-  temp_.clear();
+  // A temporary file that could not be removed stays known, so that the next attempt's start
+  // (where a failure is met) or the end of the rewrite removes it.
+  if (!temp_.empty() && (os_.unlinkAt(place_->directory.at(), temp_) == 0 || errno == ENOENT)) {
+    temp_.clear();
+  }
+  buffered_ = 0;
+  failure_.reset();
 }
 
 void Rewrite::syncDirectory() {

@@ -87,6 +87,7 @@ class Recovery {
     }
   }
 
+ private:
   // Tells the handler; a name typed in reply stands for the target from now on. True to run the
   // step again; false when the user went back after the work was done.
   bool meet(const DeviceError& error, const StepOn& on) {
@@ -103,7 +104,6 @@ class Recovery {
     }
   }
 
- private:
   FailureHandler& handler_;
 };
 
