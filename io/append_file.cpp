@@ -52,7 +52,7 @@ AppendFile::~AppendFile() {
   }
   if (!done_ && attempted_ && fd_ >= 0) {
     // Given up after an attempt whose cut-back failed: once more, as the file is let go.
-    os_.ftruncate(fd_, length_);
+    cutBack();
   }
   release();
 }
@@ -117,7 +117,13 @@ void AppendFile::prepare(const std::string& name) {
     return measure();
   }
   // Longer: an earlier attempt could not cut it back, so that is done before anything is written.
-  if (status.st_size > length_ && os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+  if (status.st_size > length_) {
+    if (const int error = cutBack()) fail("write", error);
+  }
+}
+
+int AppendFile::cutBack() {
+  return os_.ftruncate(fd_, length_) < 0 ? errno : 0;
 }
 
 void AppendFile::release() {
@@ -193,10 +199,10 @@ void AppendFile::appendInPlace() {
   }
   if (error == 0) error = flush();
   if (error == 0) return;
-  // All or nothing: the file is back at its old length before the failure is shown. When that
-  // fails too, that is the failure met; the retry cuts back first.
-  if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
-  fail("write", error);
+  // All or nothing: the file is back at its old length before the failure is met. When that
+  // fails too, that is the failure met, and the step run again cuts back first (prepare).
+  const int cutError = cutBack();
+  fail("write", cutError != 0 ? cutError : error);
 }
 
 void AppendFile::appendByRewrite() {
