@@ -29,7 +29,7 @@ struct OperationAbandoned {};
 // loses nothing and going back goes on as after success.
 enum class Stage { kWorking, kDone };
 
-// Told of each failed step; the file layer owns this interface and the program implements it.
+// Told of each failed step; the recovery owns this interface and the program implements it.
 class FailureHandler {
  public:
   virtual ~FailureHandler() = default;
@@ -71,17 +71,19 @@ class Recovery {
   explicit Recovery(FailureHandler& handler) : handler_(handler) {}
 
   // Runs `step(name)` until it succeeds, `name` being the name the target goes by at each run.
-  // A step after the work is done gives nothing back.
+  // A step after the work is done that the user went back from counts as gone through; one that
+  // gives something back has nothing to give then, and is given up.
   template <class Step>
   auto run(const StepOn& on, Step&& step) -> decltype(step(on.target)) {
     for (;;) {
       try {
         return step(on.names.nameFor(on.target));
       } catch (const DeviceError& error) {
+        if (meet(error, on)) continue;
         if constexpr (std::is_void_v<decltype(step(on.target))>) {
-          if (!meet(error, on)) return;
+          return;
         } else {
-          meet(error, on);
+          throw OperationAbandoned{};
         }
       }
     }
