@@ -11,7 +11,7 @@
 #include "io/device_settings.h"
 #include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/kit.h"
 #include "store/card_store.h"
 

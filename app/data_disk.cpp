@@ -1,7 +1,7 @@
 #include "app/data_disk.h"
 
-#include "io/data_path.h"
 #include "screen/boxes.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 

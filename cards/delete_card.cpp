@@ -114,7 +114,8 @@ DeletionPass pickCardsToDelete(App& app, const std::string& name) {
   pass.name = name;
   const std::unique_ptr<CardReader> reader =
       openCardReader(app.choice(), dataFilePath(app), Locking::kForWriting);
-  pass.rewrite = std::make_unique<DeferredRewrite>(app.choice(), dataFilePath(app));
+  pass.rewrite = std::make_unique<Rewrite>(app.choice(), dataFilePath(app));
+  pass.rewrite->startDeferred();
   pass.keptCount = passOverCards(
       app, *reader, name, Table::kFilled,
       [&](const CardRecord& card) {

@@ -13,11 +13,11 @@
 namespace talveron {
 
 struct DeletionPass {
-  std::string name;              // the cards asked about
-  std::string lastAnswer = "n";  // the last answer typed; "Y" or "y" shows "Record Deleted"
-  long keptCount = 0;            // every card written back, however many the file holds
-  std::vector<bool> dropped;     // the answer for each card of the name, in file order
-  std::unique_ptr<DeferredRewrite> rewrite;  // the new data file, written while the pass reads
+  std::string name;                  // the cards asked about
+  std::string lastAnswer = "n";      // the last answer typed; "Y" or "y" shows "Record Deleted"
+  long keptCount = 0;                // every card written back, however many the file holds
+  std::vector<bool> dropped;         // the answer for each card of the name, in file order
+  std::unique_ptr<Rewrite> rewrite;  // the new data file, written while the pass reads
 };
 
 void deleteCard(App& app);

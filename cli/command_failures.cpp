@@ -2,16 +2,13 @@
 
 #include "cli/card_text.h"
 #include "io/control_bytes.h"
-#include "io/device_error.h"
+#include "recovery/messages.h"
 
 namespace talveron {
 
 std::optional<std::string> CommandLineFailures::meet(const DeviceError& error,
-                                                     std::string_view /*atStake*/) {
-  throw CommandFailed{failureLine(error)};
-}
-
-void CommandLineFailures::meetAfterDone(const DeviceError& error) {
+                                                     std::string_view /*atStake*/, Stage stage) {
+  if (stage == Stage::kWorking) throw CommandFailed{failureLine(error)};
   warnAfterDone(warnings_, failureLine(error));
   throw OperationAbandoned{};
 }

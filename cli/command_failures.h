@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron {
 
@@ -22,10 +22,10 @@ class CommandLineFailures : public FailureHandler {
  public:
   // Warnings go to `warnings` (standard error).
   explicit CommandLineFailures(std::ostream& warnings) : warnings_(warnings) {}
-  // Throws CommandFailed with the failure's line.
-  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) override;
-  // Writes the failure's line as a warning and goes on as after success.
-  void meetAfterDone(const DeviceError& error) override;
+  // Throws CommandFailed with the failure's line; after the work is done, writes the line as a
+  // warning and goes on as after success.
+  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake,
+                                  Stage stage) override;
 
  private:
   std::ostream& warnings_;

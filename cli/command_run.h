@@ -16,7 +16,7 @@
 #include "cli/command_failures.h"
 #include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron {
 

@@ -14,11 +14,11 @@
 #include "cli/card_listing.h"
 #include "cli/card_source.h"
 #include "cli/card_text.h"
+#include "cli/command_data_path.h"
 #include "cli/command_failures.h"
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "io/control_bytes.h"
-#include "io/data_path.h"
 #include "io/input_file.h"
 
 namespace talveron {

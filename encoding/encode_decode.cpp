@@ -13,9 +13,9 @@
 #include "encoding/byte_map.h"
 #include "encoding/card_file_check.h"
 #include "io/blocked_signals.h"
-#include "io/data_path.h"
 #include "io/files.h"
 #include "screen/boxes.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 namespace {
@@ -178,8 +178,7 @@ void transformDataFile(App& app, const Direction& direction) {
   const std::string sourcePath = dataFileName(app.dataPath, direction.source);
   // Both directions hold the data file for the whole choice: encoding may delete it, decoding
   // replaces it.
-  app.choice().runOnFile(dataFilePath(app),
-                         [&](const std::string& name) { app.choice().lockFor(name); });
+  app.choice().run(dataFilePath(app), [&](const std::string& name) { app.choice().lockFor(name); });
   Streamed streamed = Streamed::kWhole;
   std::optional<bool> replace;  // the answer about a result that is no card file, once asked
   // The target is written again from the source whenever writing it fails.

@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "io/device_error.h"
 #include "io/directory_flush.h"
 #include "io/file_open.h"
 #include "io/rewrite.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {
@@ -41,7 +41,7 @@ AppendFile::AppendFile(MenuChoice& choice, std::string file, DataScan scan)
 std::unique_ptr<AppendFile> AppendFile::open(MenuChoice& choice, const std::string& path,
                                              DataScan scan) {
   std::unique_ptr<AppendFile> file(new AppendFile(choice, path, std::move(scan)));
-  choice.runOnFile(path, [&](const std::string& name) { file->prepare(name); });
+  choice.run(path, [&](const std::string& name) { file->prepare(name); });
   return file;
 }
 
@@ -56,7 +56,7 @@ AppendFile::~AppendFile() {
   }
   if (!done_ && attempted_ && fd_ >= 0) {
     // Given up after an attempt whose cut-back failed: once more, as the file is let go.
-    os_.ftruncate(fd_, length_);
+    cutBack();
   }
   release();
 }
@@ -93,7 +93,7 @@ void AppendFile::measure() {
   // Without the file's length the append could land anywhere: that is a failure of the step.
   if (os_.fstat(fd_, &status) < 0) fail("read", errno);
   length_ = status.st_size;
-  std::unique_ptr<InputFile> data = InputFile::overDescriptor(choice_, path_, fd_);
+  std::unique_ptr<InputFile> data = InputFile::overDescriptor(choice_, file_, fd_);
   leadIn_ = scan_ ? scan_(*data) : "";
   dataEnd_ = endOfData(*data);
   char before = '\n';
@@ -121,7 +121,13 @@ void AppendFile::prepare(const std::string& name) {
     return measure();
   }
   // Longer: an earlier attempt could not cut it back, so that is done before anything is written.
-  if (status.st_size > length_ && os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+  if (status.st_size > length_) {
+    if (const int error = cutBack()) fail("write", error);
+  }
+}
+
+int AppendFile::cutBack() {
+  return os_.ftruncate(fd_, length_) < 0 ? errno : 0;
 }
 
 void AppendFile::release() {
@@ -138,7 +144,7 @@ void AppendFile::close() {
   }
   bool byRewrite = dataEnd_ < length_;
   if (!byRewrite) {
-    choice_.runOnFile(file_, [&](const std::string& name) {
+    choice_.run(file_, [&](const std::string& name) {
       prepare(name);
       // Another name typed at a failure may hold a Ctrl+Z: that append is a rewrite.
       byRewrite = dataEnd_ < length_;
@@ -209,9 +215,9 @@ void AppendFile::appendInPlace() {
     check(writeAt(std::string_view(&first, 1), length_));
     check(flush());
   } catch (const DeviceError&) {
-    // All or nothing: the file is back at its old length before the failure is shown. When that
-    // fails too, that is the failure met; the retry cuts back first.
-    if (os_.ftruncate(fd_, length_) < 0) fail("write", errno);
+    // All or nothing: the file is back at its old length before the failure is met. When that
+    // fails too, that is the failure met, and the step run again cuts back first (prepare).
+    if (const int cutError = cutBack()) fail("write", cutError);
     throw;
   }
 }

@@ -60,7 +60,11 @@ class AppendFile : public Channel {
   // Makes the file under `name` ready for an append at its measured length: opened and measured
   // the first time, cut back to that length where an earlier attempt could not do it.
   void prepare(const std::string& name);
+  // The append in place, as the one step the recovery runs again after a failure (with
+  // prepare() before it, at the name the file goes by then).
   void appendInPlace();
+  // Cuts the file back to its measured length; 0, or the errno of the failure.
+  int cutBack();
   // Writes all of `bytes` at `at`; 0, or the errno of the failure.
   int writeAt(std::string_view bytes, off_t at);
   // Makes what was written durable; 0, or the errno of the failure.

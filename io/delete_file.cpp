@@ -10,16 +10,16 @@
 namespace talveron {
 
 bool isThere(MenuChoice& choice, const std::string& path) {
-  return choice.run([&] {
+  return choice.run(path, [&](const std::string& name) {
     struct stat status {};
-    if (choice.os().lstat(path, &status) == 0) return true;
+    if (choice.os().lstat(name, &status) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    failFile("open", path, errno);
+    failFile("open", name, errno);
   });
 }
 
 void deleteFile(MenuChoice& choice, const std::string& path) {
-  const std::string removed = choice.runOnFile(path, [&](const std::string& name) {
+  const std::string removed = choice.run(path, [&](const std::string& name) {
     choice.lockFor(name);
     // Through a symbolic link it is the file the link names that goes; the link stays. A link or
     // a file another user may have planted is never followed or deleted.

@@ -7,12 +7,14 @@
 namespace talveron {
 
 void flushDirectoryOf(MenuChoice& choice, const std::string& file) {
-  const std::string directory = directoryOf(file);
   // What was flushed for is in place already: a failure is met as one after the work is done,
   // and nothing is given up.
-  choice.runAfterDone([&] {
-    if (syncDirectory(choice.os(), directory) < 0) failFile("write", directory, errno);
-  });
+  choice.run(
+      directoryOf(file),
+      [&](const std::string& directory) {
+        if (syncDirectory(choice.os(), directory) < 0) failFile("write", directory, errno);
+      },
+      Stage::kDone);
 }
 
 }  // namespace talveron

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "io/device_error.h"
 #include "io/file_open.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "io/device_error.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -218,6 +221,70 @@ TEST(OpeningAFile, AFifoNeverBlocks) {
   EXPECT_EQ(readAll(*file), "x");
   auto append = AppendFile::open(h.app.choice(), h.path("MDX.DAT"));
   EXPECT_EQ(append->path(), h.path("cards"));
+}
+
+// A name typed at a NEW FILE NAME message, whichever step on a file failed, stands for that file
+// for the rest of the menu choice: the step run again works on the file typed, and so does every
+// later step on the file.
+TEST(NewFileName, TypedAtAFailureOfAnyStepIsUsedForTheRestOfTheChoice) {
+  using Operation = std::function<void(MenuChoice&, const std::string&)>;
+  const auto appendNew = [](MenuChoice& choice, const std::string& file) {
+    auto append = AppendFile::open(choice, file);
+    append->write("NEW\r\n");
+    append->close();
+  };
+  const auto rewriteNew = [](MenuChoice& choice, const std::string& file) {
+    rewriteFile(choice, file, [](Rewrite& rewrite) {
+      rewrite.write("NEW\r\n");
+      return true;
+    });
+  };
+  const struct {
+    const char* step;
+    const char* call;  // fails once on MDX.DAT (or a temporary file of it)
+    int error;
+    Operation operation;
+    std::optional<std::string> other;  // what the file typed holds afterwards; nothing: gone
+  } cases[] = {
+      {"open to read", "open", ENAMETOOLONG,
+       [](MenuChoice& choice, const std::string& file) {
+         EXPECT_EQ(readAll(*InputFile::open(choice, file)), "OTHER\r\n");
+       },
+       "OTHER\r\n"},
+      // The read goes on in the file that is open; the steps after it take the name typed.
+      {"read", "read", EISDIR,
+       [](MenuChoice& choice, const std::string& file) {
+         EXPECT_EQ(readAll(*InputFile::open(choice, file)), "MINE\r\n");
+       },
+       "OTHER\r\n"},
+      {"look", "lstat", ENAMETOOLONG,
+       [](MenuChoice& choice, const std::string& file) { EXPECT_TRUE(isThere(choice, file)); },
+       "OTHER\r\n"},
+      {"delete", "unlink", EISDIR, deleteFile, std::nullopt},
+      {"open to append", "open", ENAMETOOLONG, appendNew, "OTHER\r\nNEW\r\n"},
+      {"append", "pwrite", EINVAL, appendNew, "OTHER\r\nNEW\r\n"},
+      {"rewrite's write", "pwrite", EINVAL, rewriteNew, "NEW\r\n"},
+      {"rewrite's rename", "rename", ENOENT, rewriteNew, "NEW\r\n"},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.writeFile("MDX.DAT", "MINE\r\n");
+    h.writeFile("OTHER.DAT", "OTHER\r\n");
+    h.os.failNext(c.call, c.error, 1, "MDX.DAT");
+    h.terminal.type(h.path("OTHER.DAT") + "\r");
+    MenuChoice& choice = h.app.choice();
+    c.operation(choice, h.path("MDX.DAT"));
+    EXPECT_EQ(h.os.failures(), 1) << c.step;
+    EXPECT_EQ(h.terminal.keysLeft(), 0u) << c.step;
+    EXPECT_EQ(h.readFile("MDX.DAT"), "MINE\r\n") << c.step;
+    EXPECT_EQ(h.exists("OTHER.DAT"), c.other.has_value()) << c.step;
+    if (c.other) {
+      EXPECT_EQ(h.readFile("OTHER.DAT"), *c.other) << c.step;
+    }
+    // A later step on the file works on the one typed.
+    EXPECT_EQ(choice.nameFor(h.path("MDX.DAT")), h.path("OTHER.DAT")) << c.step;
+    EXPECT_EQ(isThere(choice, h.path("MDX.DAT")), c.other.has_value()) << c.step;
+  }
 }
 
 TEST(DeleteFile, IsAStepUnderTheRecovery) {

@@ -18,28 +18,33 @@ constexpr size_t kReadBlock = 256 * 1024;
 
 }  // namespace
 
-InputFile::InputFile(MenuChoice& choice, std::string path, int fd, bool ownsFd)
-    : choice_(choice), path_(std::move(path)), fd_(fd), ownsFd_(ownsFd), buffer_(kReadBlock) {}
+InputFile::InputFile(MenuChoice& choice, std::string file, std::string path, int fd, bool ownsFd)
+    : choice_(choice),
+      file_(std::move(file)),
+      path_(std::move(path)),
+      fd_(fd),
+      ownsFd_(ownsFd),
+      buffer_(kReadBlock) {}
 
 std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string& path,
                                            Locking locking) {
-  return choice.runOnFile(path, [&](const std::string& name) {
+  return choice.run(path, [&](const std::string& name) {
     if (locking == Locking::kForWriting) {
       choice.lockFor(name);
     } else {
       choice.beforeReading(name);
     }
     const int fd = openTrusted(choice.os(), name, Purpose::kReading, O_RDONLY);
-    return std::unique_ptr<InputFile>(new InputFile(choice, name, fd, true));
+    return std::unique_ptr<InputFile>(new InputFile(choice, path, name, fd, true));
   });
 }
 
 std::unique_ptr<InputFile> InputFile::openStream(MenuChoice& choice, const std::string& path) {
-  return choice.runOnFile(path, [&](const std::string& name) {
+  return choice.run(path, [&](const std::string& name) {
     Os& os = choice.os();
     const int fd = os.open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) failFile("open", name, errno);
-    std::unique_ptr<InputFile> file(new InputFile(choice, name, fd, true));
+    std::unique_ptr<InputFile> file(new InputFile(choice, path, name, fd, true));
     struct stat status {};
     if (os.fstat(fd, &status) < 0) failFile("open", name, errno);
     if (S_ISDIR(status.st_mode)) failFile("open", name, EISDIR);
@@ -49,19 +54,19 @@ std::unique_ptr<InputFile> InputFile::openStream(MenuChoice& choice, const std::
 }
 
 std::unique_ptr<InputFile> InputFile::standardInput(MenuChoice& choice, const std::string& name) {
-  std::unique_ptr<InputFile> file(new InputFile(choice, name, STDIN_FILENO, false));
+  std::unique_ptr<InputFile> file(new InputFile(choice, name, name, STDIN_FILENO, false));
   struct stat status {};
-  choice.run([&] {
+  choice.run(name, [&](const std::string&) {
     if (choice.os().fstat(STDIN_FILENO, &status) < 0) failFile("read", name, errno);
+    if (S_ISDIR(status.st_mode)) failFile("read", name, EISDIR);
   });
-  if (S_ISDIR(status.st_mode)) choice.run([&] { failFile("read", name, EISDIR); });
   file->stream_ = !S_ISREG(status.st_mode);
   return file;
 }
 
-std::unique_ptr<InputFile> InputFile::overDescriptor(MenuChoice& choice, const std::string& path,
+std::unique_ptr<InputFile> InputFile::overDescriptor(MenuChoice& choice, const std::string& file,
                                                      int fd) {
-  return std::unique_ptr<InputFile>(new InputFile(choice, path, fd, false));
+  return std::unique_ptr<InputFile>(new InputFile(choice, file, choice.nameFor(file), fd, false));
 }
 
 InputFile::~InputFile() {
@@ -80,7 +85,7 @@ bool InputFile::refill() {
     tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
     tapStart_ = 0;
   }
-  const ssize_t got = choice_.run([&] {
+  const ssize_t got = choice_.run(file_, [&](const std::string&) {
     Os& os = choice_.os();
     for (;;) {
       if (stream_ && os.waitReadable(fd_) < 0) failFile("read", path_, errno);
@@ -131,7 +136,7 @@ void InputFile::readAgain(off_t from, off_t to, const std::function<void(std::st
   LockedBlock block(std::min(kReadBlock, static_cast<size_t>(std::max<off_t>(buffered - from, 1))));
   for (off_t at = from; at < buffered;) {
     const size_t want = std::min(block.size(), static_cast<size_t>(buffered - at));
-    const ssize_t got = choice_.run([&] {
+    const ssize_t got = choice_.run(file_, [&](const std::string&) {
       const ssize_t n = choice_.os().pread(fd_, block.data(), want, at);
       if (n < 0) failFile("read", path_, errno);
       // The file became shorter than what was read of it.

@@ -36,9 +36,9 @@ class InputFile final : public Channel {
   static std::unique_ptr<InputFile> openStream(MenuChoice& choice, const std::string& path);
   // Standard input, read as openStream reads; `name` is what messages call it.
   static std::unique_ptr<InputFile> standardInput(MenuChoice& choice, const std::string& name);
-  // Reads a descriptor that stays its owner's (an append reads the file it writes); the reads
-  // start at the descriptor's position.
-  static std::unique_ptr<InputFile> overDescriptor(MenuChoice& choice, const std::string& path,
+  // Reads a descriptor that stays its owner's (an append reads the file it writes), opened under
+  // the name `file` goes by in the choice; the reads start at the descriptor's position.
+  static std::unique_ptr<InputFile> overDescriptor(MenuChoice& choice, const std::string& file,
                                                    int fd);
   ~InputFile() override;
 
@@ -92,13 +92,17 @@ class InputFile final : public Channel {
   // read again from the file; each read is a step under the recovery.
   void readAgain(off_t from, off_t to, const std::function<void(std::string_view)>& sink);
   void close() override;
+  // The name the file was opened under.
   const std::string& path() const { return path_; }
 
  private:
-  InputFile(MenuChoice& choice, std::string path, int fd, bool ownsFd);
+  // `file` is the name the choice knows the file by, `path` the name the descriptor was opened
+  // under.
+  InputFile(MenuChoice& choice, std::string file, std::string path, int fd, bool ownsFd);
   bool refill();
 
   MenuChoice& choice_;
+  std::string file_;  // as the menu choice names it: the read steps are steps on it
   std::string path_;
   int fd_;
   bool ownsFd_;

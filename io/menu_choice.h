@@ -4,13 +4,12 @@
 // one choice reaches the next.
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "io/directory_lock.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron {
 
@@ -38,33 +37,25 @@ class MenuChoice {
   MenuChoice& operator=(const MenuChoice&) = delete;
 
   Os& os() { return os_; }
+  // The recovery this choice meets failures with, for a choice made over another seam (the cards
+  // of a version held in memory) that meets them the same way.
   Recovery& recovery() { return recovery_; }
 
-  // Runs a step until it succeeds, telling the handler what giving up would lose.
+  // Runs a step on `file` (a file, or a device) through the recovery until it succeeds, telling
+  // the handler what giving up would lose. `step(name)` is given the name the file goes by in
+  // this choice: a name typed at a NEW FILE NAME message stands for the file for the rest of the
+  // choice, so the step run again and every later step on it (a deletion pass rewriting the
+  // file it read) use the same file. A step after the work is done (`Stage::kDone`: the flush
+  // of a directory after the new file was renamed into place) is met as one, and going back
+  // there goes on as after success.
   template <class Step>
-  auto run(Step&& step) -> decltype(step()) {
-    return recovery_.run(std::forward<Step>(step), atStake_);
+  auto run(const std::string& file, Step&& step, Stage stage = Stage::kWorking)
+      -> decltype(step(file)) {
+    return recovery_.run({file, names_, atStake_, stage}, std::forward<Step>(step));
   }
-
-  // Runs a step on a named file until it succeeds. A new name typed at a NEW FILE NAME message
-  // stands for the file for the rest of the choice, so every later step on it (a deletion pass
-  // rewriting the file it read) uses the same file.
-  template <class Step>
-  auto runOnFile(const std::string& file, Step&& step) -> decltype(step(file)) {
-    for (;;) {
-      try {
-        return step(nameFor(file));
-      } catch (const DeviceError& error) {
-        meetOnFile(file, error);
-      }
-    }
-  }
-
-  // Meets a failure of a step on a named file, remembering a new name typed for it.
-  void meetOnFile(const std::string& file, const DeviceError& error);
 
   // The name a file goes by in this choice.
-  std::string nameFor(const std::string& file) const;
+  std::string nameFor(const std::string& file) const { return names_.nameFor(file); }
 
   // Locks the directory of a file this choice writes, for the rest of the choice (one step:
   // throws the device error).
@@ -101,25 +92,6 @@ class MenuChoice {
   // What giving up would lose now ("" when nothing).
   const std::string& atStake() const { return atStake_; }
 
-  // Runs a step of an operation that is already done (the flush of a directory after the new
-  // file was renamed into place) until it succeeds; its failure is met as one after the work is
-  // done, and giving up there goes on as after success.
-  template <class Step>
-  void runAfterDone(Step&& step) {
-    try {
-      for (;;) {
-        try {
-          step();
-          return;
-        } catch (const DeviceError& error) {
-          recovery_.recoverAfterDone(error);
-        }
-      }
-    } catch (const OperationAbandoned&) {
-      // The new file is already in place.
-    }
-  }
-
   // Nothing is at stake any more: the operation is done (a rewrite renamed into place, an append
   // flushed, a file deleted), so a failure from here on cannot lose what was typed, and a command
   // that meets one has done its work all the same.
@@ -138,7 +110,7 @@ class MenuChoice {
   Recovery& recovery_;
   std::string atStake_;
   bool settled_ = false;
-  std::map<std::string, std::string> renamed_;
+  TypedNames names_;
   DirectoryLocks locks_;
   CardFileGate* gate_;
 };

@@ -70,7 +70,10 @@ class Os {
   };
 
   // A call that a signal interrupted (EINTR) is made again: an interruption is no failure of the
-  // file or the device.
+  // file or the device. This is the seam's own rule, not a recovery: nobody is told or asked, and
+  // a termination signal still ends the program here (checkInterruption). Every real failure
+  // goes back to the caller as -1 and becomes a DeviceError, which the one recovery
+  // (recovery/recovery.h) meets.
   template <class Call>
   auto again(Call&& call) -> decltype(call()) {
     for (;;) {

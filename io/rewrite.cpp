@@ -82,8 +82,20 @@ Rewrite::~Rewrite() {
 }
 
 void Rewrite::start() {
+  startAs(choice_.nameFor(file_));
+}
+
+void Rewrite::startDeferred() {
+  try {
+    start();
+  } catch (const DeviceError& error) {
+    dropTemporary();
+    failure_ = error;
+  }
+}
+
+void Rewrite::startAs(const std::string& name) {
   abandon();
-  const std::string name = choice_.nameFor(file_);
   choice_.lockFor(name);
   place_.reset();
   ResolvedFile resolved = resolveTrusted(os_, name, Purpose::kWriting);
@@ -118,6 +130,7 @@ void Rewrite::start() {
   offset_ = 0;
   writtenOut_ = 0;
   buffered_ = 0;
+  failure_.reset();
   committed_ = false;
 }
 
@@ -127,6 +140,7 @@ void Rewrite::keep(std::string_view bytes) {
 }
 
 void Rewrite::write(std::string_view bytes) {
+  if (failure_) return;
   if (buffered_ + bytes.size() < kWriteBlock) {
     keep(bytes);
     return;
@@ -156,14 +170,18 @@ void Rewrite::writeAt(off_t offset, std::string_view bytes) {
 }
 
 void Rewrite::reserve(off_t size) {
+  if (failure_) return;
   if (os_.reserve(fd_, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
     return;
   }
-  failFile("write", temp_, errno);
+  // Met as a failed write is, at the commit.
+  failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
 }
 
 void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
   flush();
+  // What failed to be written is not there to be read back: the attempt is over.
+  if (failure_) throw *failure_;
   const int fd = os_.openAt(place_->directory.at(), temp_, O_RDONLY | O_NOFOLLOW | O_NOCTTY, 0);
   if (fd < 0) failFile("open", tempPath_, errno);
   struct Close {
@@ -179,10 +197,13 @@ void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
-  for (size_t written = 0; written < bytes.size();) {
+  for (size_t written = 0; written < bytes.size() && !failure_;) {
     const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
                                  offset + static_cast<off_t>(written));
-    if (n < 0) failFile("write", tempPath_, errno);
+    if (n < 0) {
+      failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
+      return;
+    }
     written += static_cast<size_t>(n);
   }
 }
@@ -196,6 +217,7 @@ void Rewrite::flush() {
 
 void Rewrite::commit() {
   flush();
+  if (failure_) throw *failure_;
   if (os_.fsync(fd_) < 0 && errno != EINVAL) failFile("write", tempPath_, errno);
   keepOwnerAndMode();
   // The last point where a signal that ends the program leaves the old file: the temporary file
@@ -235,6 +257,7 @@ void Rewrite::abandon() {
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
   buffered_ = 0;
+  failure_.reset();
   if (temp_.empty()) return;
   if (os_.unlinkAt(place_->directory.at(), temp_) < 0 && errno != ENOENT) {
     failFile("delete", tempPath_, errno);
@@ -247,8 +270,13 @@ void Rewrite::dropTemporary() noexcept {
   const Os::InterruptionsHeld held(os_);
   if (fd_ >= 0) os_.close(fd_);
   fd_ = -1;
-  if (!temp_.empty()) os_.unlinkAt(place_->directory.at(), temp_);
-  temp_.clear();
+  // A temporary file that could not be removed stays known, so that the next attempt's start
+  // (where a failure is met) or the end of the rewrite removes it.
+  if (!temp_.empty() && (os_.unlinkAt(place_->directory.at(), temp_) == 0 || errno == ENOENT)) {
+    temp_.clear();
+  }
+  buffered_ = 0;
+  failure_.reset();
 }
 
 void Rewrite::syncDirectory() {

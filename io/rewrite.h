@@ -1,10 +1,11 @@
 // A whole-file rewrite: the new file is written beside the old one under a temporary name of its
 // own, flushed to disk and renamed over it, so afterwards there is the old file or the new one,
 // never a torn one. A rewrite is a function of the files it reads and of answers already given,
-// so any failure of creating, writing, flushing or renaming the new file is met by starting it
-// again from the beginning into a fresh temporary file (a repeated flush can report success for
-// data the system has already lost). Once the new file is renamed into place the operation is
-// done, whatever happens to the directory flush after it.
+// so the whole attempt (creating, writing, flushing and renaming the new file) is one step under
+// the recovery: any failure of it is met, and the step starts again from the beginning into a
+// fresh temporary file (a repeated flush can report success for data the system has already
+// lost). Once the new file is renamed into place the operation is done, whatever happens to the
+// directory flush after it.
 #pragma once
 
 #include <sys/stat.h>
@@ -16,10 +17,10 @@
 #include <string_view>
 #include <utility>
 
-#include "io/device_error.h"
 #include "io/locked_block.h"
 #include "io/menu_choice.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 
@@ -35,27 +36,47 @@ class Rewrite {
   // temporary file (one left behind is cleared away by the next rewrite in its directory).
   ~Rewrite();
 
-  // One attempt. Each step throws the device error of its failure.
-  // Locks the directory, checks that the file may be written, clears away the temporary files
-  // that the user's killed runs left there ("<file>.new-<process>-<attempt>" of this file and of
-  // MDX.DAT, MDX.ENC and MDX.AGE: regular files of the user's own, nothing else) and creates this
-  // attempt's own temporary file (0600, exclusively).
+  // Takes the rewrite to its end as one step under the recovery, and flushes the directory once
+  // the new file is in place. An attempt already started (and written) is committed; after any
+  // failure, and when none was started, an attempt starts afresh and `produce(rewrite)` writes
+  // the whole new file, as often as needed. The temporary file of an attempt that failed goes
+  // before the failure is met (what cannot be removed then, the next attempt clears away as it
+  // starts). `produce` returns false to keep the old file; the result is then false.
+  template <class Produce>
+  bool complete(Produce&& produce);
+
+  // One attempt, call by call. start() and commit() throw the device error of a failure; the
+  // writes between them never do: a failed write is kept, nothing more is written, and commit()
+  // throws it. So a write that fails is met at the same point, once all of the new file has been
+  // produced, whether it failed as the write buffer filled (a large file) or only as commit()
+  // wrote it out (a small one).
+  //
+  // start() locks the directory, checks that the file may be written, clears away the temporary
+  // files that the user's killed runs left there ("<file>.new-<process>-<attempt>" of this file and
+  // of MDX.DAT, MDX.ENC and MDX.AGE: regular files of the user's own, nothing else) and creates
+  // this attempt's own temporary file (0600, exclusively).
   void start();
+  // Starts an attempt whose failure to start is kept as a failed write is, for commit(): for a
+  // rewrite written while the user is still being asked (a deletion pass, which goes on asking
+  // about the cards while the new file cannot be written, and meets the failure after the pass).
+  void startDeferred();
   void write(std::string_view bytes);
   // Writes `bytes` over bytes already written from `offset` on: a part whose content is known
   // only once what follows it has been written (room for it was written first).
   void writeAt(off_t offset, std::string_view bytes);
   // Reserves room on the disk for a new file of `size` bytes, so that writing it later only
   // copies the bytes (and a disk without that room is found at once). A file system that cannot
-  // reserve goes without.
+  // reserve goes without; a failure is kept as a failed write is.
   void reserve(off_t size);
   // Hands what the new file holds so far to `sink`, block by block, read back from the file
   // through the file layer (what is buffered is written out first): a check of the file before
-  // it is put in place. Each read is a step under the recovery.
+  // it is put in place. Each read is a step under the recovery; a write that failed before it
+  // throws here.
   void readBack(const std::function<void(std::string_view)>& sink);
-  // Writes out and flushes the new file, gives it the old file's owner, group and permission bits
-  // where the user may set them (skipped where the file system has none, for a file of the
-  // user's own), and renames it into place.
+  // Throws the failure of a write, if one failed; otherwise writes out and flushes the new file,
+  // gives it the old file's owner, group and permission bits where the user may set them
+  // (skipped where the file system has none, for a file of the user's own), and renames it into
+  // place.
   void commit();
   // Closes and removes the temporary file of this attempt; a failing removal throws.
   void abandon();
@@ -67,13 +88,20 @@ class Rewrite {
   bool committed() const { return committed_; }
 
  private:
+  // start(), under the name the file goes by now.
+  void startAs(const std::string& name);
+  // Whether an attempt is under way: started, and neither committed nor abandoned.
+  bool underWay() const { return fd_ >= 0 || failure_.has_value(); }
   void flush();
   // Sends what was written since the last time on to the disk, once there is enough of it.
   void writeOut();
   void keepOwnerAndMode();
   // Copies bytes that fit into the buffer after what it holds.
   void keep(std::string_view bytes);
+  // Writes all of `bytes` at `offset`, unless this attempt has failed; a failure is kept for
+  // commit().
   void pwriteAll(std::string_view bytes, off_t offset);
+  // Closes and removes this attempt's temporary file, as far as the system lets it.
   void dropTemporary() noexcept;
 
   MenuChoice& choice_;
@@ -92,91 +120,43 @@ class Rewrite {
   LockedBlock buffer_;    // what is written before it goes out: card numbers, locked and wiped
   size_t buffered_ = 0;
   unsigned attempts_ = 0;
+  std::optional<DeviceError> failure_;  // this attempt's, kept for commit(): the first write
+                                        // that failed, or a deferred start
   bool committed_ = false;
 };
+
+template <class Produce>
+bool Rewrite::complete(Produce&& produce) {
+  const bool replaced = choice_.run(file_, [&](const std::string& name) {
+    try {
+      if (!underWay()) {
+        startAs(name);
+        if (!produce(*this)) {
+          abandon();
+          return false;
+        }
+      }
+      commit();
+      return true;
+    } catch (const DeviceError&) {
+      dropTemporary();
+      throw;
+    }
+  });
+  if (replaced) syncDirectory();
+  return replaced;
+}
 
 // Whether `name` is that of a rewrite's temporary file of `file`:
 // "<file>.new-<process>-<attempt>".
 bool isTemporaryOf(std::string_view name, std::string_view file);
 
-// The failure of a step, or nothing when it went through.
-template <class Step>
-std::optional<DeviceError> attemptStep(Step&& step) {
-  try {
-    step();
-    return std::nullopt;
-  } catch (const DeviceError& error) {
-    return error;
-  }
-}
-
-// Takes a rewrite to its end. `failure` is that of the attempt already made, if it failed; it is
-// met by the recovery, then `produce(rewrite)` writes the whole new file again, as often as
-// needed. `produce` returns false to keep the old file (the result is then false).
-template <class Produce>
-bool completeRewrite(MenuChoice& choice, Rewrite& rewrite, std::optional<DeviceError> failure,
-                     Produce&& produce) {
-  for (;;) {
-    if (!failure) failure = attemptStep([&] { rewrite.commit(); });
-    if (!failure) break;
-    choice.run([&] { rewrite.abandon(); });
-    choice.meetOnFile(rewrite.file(), *failure);
-    bool keep = true;
-    failure = attemptStep([&] {
-      rewrite.start();
-      keep = produce(rewrite);
-    });
-    if (!failure && !keep) {
-      choice.run([&] { rewrite.abandon(); });
-      return false;
-    }
-  }
-  rewrite.syncDirectory();
-  return true;
-}
-
-// A rewrite whose failures are met later: while the user is still being asked about the cards of
-// a pass, a failure to start or write the new file is kept, not shown, and nothing more is
-// written; once the pass is over, `complete` meets the failure through the recovery and writes
-// the whole new file again with `produce`, as a rewrite after any failure does.
-class DeferredRewrite {
- public:
-  DeferredRewrite(MenuChoice& choice, std::string file)
-      : choice_(choice), rewrite_(choice, std::move(file)) {
-    failure_ = attemptStep([&] { rewrite_.start(); });
-  }
-
-  void write(std::string_view bytes) {
-    if (!failure_) failure_ = attemptStep([&] { rewrite_.write(bytes); });
-  }
-
-  // Puts the new file in place; `produce(rewrite)` writes it whole again after a failure.
-  template <class Produce>
-  bool complete(Produce&& produce) {
-    return completeRewrite(choice_, rewrite_, std::exchange(failure_, std::nullopt), produce);
-  }
-
- private:
-  MenuChoice& choice_;
-  Rewrite rewrite_;
-  std::optional<DeviceError> failure_;
-};
-
 // A whole rewrite of `file`, its content written by `produce(rewrite)`, which may run more than
-// once and returns false to keep the old file.
+// once and returns false to keep the old file (Rewrite::complete).
 template <class Produce>
 bool rewriteFile(MenuChoice& choice, const std::string& file, Produce&& produce) {
   Rewrite rewrite(choice, file);
-  bool keep = true;
-  std::optional<DeviceError> failure = attemptStep([&] {
-    rewrite.start();
-    keep = produce(rewrite);
-  });
-  if (!failure && !keep) {
-    choice.run([&] { rewrite.abandon(); });
-    return false;
-  }
-  return completeRewrite(choice, rewrite, std::move(failure), produce);
+  return rewrite.complete(std::forward<Produce>(produce));
 }
 
 }  // namespace talveron

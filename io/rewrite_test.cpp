@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
@@ -93,6 +97,45 @@ TEST(Rewrite, AReservationThatCannotBeHadIsNoFailureAndOneThatFailsIsMet) {
     EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n") << c.error;
     EXPECT_EQ(produced, c.produced) << c.error;
     EXPECT_EQ(filesIn(h), 1u) << c.error;
+  }
+}
+
+// Writes down when each failure is met, against what the rewrite had produced by then.
+class FailureLog : public FailureHandler {
+ public:
+  explicit FailureLog(std::vector<std::string>& events) : events_(events) {}
+  std::optional<std::string> meet(const DeviceError& error, std::string_view, Stage) override {
+    events_.push_back("met " + error.operation);
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::string>& events_;
+};
+
+// A write that fails is met at one point of the attempt whatever the file's size: once the whole
+// new file has been produced, not inside write() because the write buffer happened to fill (a
+// large file) rather than only as the commit wrote it out (a small one).
+TEST(Rewrite, AFailedWriteIsMetAtTheSamePointForASmallAndALargeFile) {
+  for (const size_t size : {size_t{100}, size_t{3} << 20}) {
+    Harness h;
+    h.writeFile("MDX.DAT", "OLD\r\n");
+    std::vector<std::string> events;
+    FailureLog log(events);
+    Recovery recovery(log);
+    MenuChoice choice(h.os, recovery);
+    h.os.failNext("pwrite", EIO, 1, "MDX.DAT");
+    const std::string block(4096, 'n');
+    EXPECT_TRUE(rewriteFile(choice, h.path("MDX.DAT"), [&](Rewrite& rewrite) {
+      for (size_t written = 0; written < size; written += block.size()) {
+        rewrite.write(std::string_view(block).substr(0, std::min(block.size(), size - written)));
+      }
+      events.push_back("produced");
+      return true;
+    })) << size;
+    EXPECT_EQ(events, (std::vector<std::string>{"produced", "met write", "produced"})) << size;
+    EXPECT_EQ(h.readFile("MDX.DAT").size(), size) << size;
+    EXPECT_EQ(filesIn(h), 1u) << size;
   }
 }
 

@@ -55,7 +55,7 @@ void StagedBytes::openTemporary() {
 }
 
 void StagedBytes::spill() {
-  choice_.run([&] {
+  choice_.run(file_, [&](const std::string&) {
     if (fd_ < 0) openTemporary();
     Os& os = choice_.os();
     for (size_t written = 0; written < used_;) {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "io/device_error.h"
 #include "io/file_open.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "io/device_error.h"
 #include "io/files.h"
+#include "recovery/device_error.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 

@@ -80,9 +80,9 @@ void dialCard(App& app, const DialerSettings& dialer, const CardRecord& card) {
   drawWideBox(kit, 16, dialing);
   kit.use(Role::kNormal);
 
-  const std::unique_ptr<ModemChannel> modem = ModemChannel::open(
-      app.os, app.clock, app.recovery, app.devices.serialPortFor(dialer.portName),
-      bitsPerSecondOf(dialer.portSpec));
+  const std::unique_ptr<ModemChannel> modem =
+      ModemChannel::open(app.choice(), app.clock, app.devices.serialPortFor(dialer.portName),
+                         bitsPerSecondOf(dialer.portSpec));
   // The comma makes the modem pause before dialling; the semicolon sends it back to command mode
   // after dialling, which leaves the line to the handset.
   modem->send("ATD" + dialer.dialMode + "," + card.phone + ";\r");

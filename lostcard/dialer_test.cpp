@@ -124,7 +124,7 @@ TEST(ModemChannel, ModemThatNeverRaisesDsrTimesOutAndIsRetried) {
   h.os.modemLinesFrom(15000);  // the modem comes up after the first time-out
   h.kit.moveCursor(19, 1);
   h.terminal.type("\r");
-  auto channel = ModemChannel::open(h.os, h.clock, h.app.recovery, modem.path(), 2400);
+  auto channel = ModemChannel::open(h.app.choice(), h.clock, modem.path(), 2400);
   EXPECT_EQ(textAt(h.screen(), 19, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   EXPECT_GE(h.clock.monotonicMs(), 15000);
   channel->send("AT\r");
@@ -134,9 +134,8 @@ TEST(ModemChannel, ModemThatNeverRaisesDsrTimesOutAndIsRetried) {
 
 TEST(ModemChannel, MissingPortEndsTheProgram) {
   Harness h;
-  EXPECT_THROW(
-      ModemChannel::open(h.os, h.clock, h.app.recovery, "/dev/talveron-no-such-port", 2400),
-      FatalError);
+  EXPECT_THROW(ModemChannel::open(h.app.choice(), h.clock, "/dev/talveron-no-such-port", 2400),
+               FatalError);
 }
 
 }  // namespace

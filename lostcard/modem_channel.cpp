@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "io/device_error.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {
@@ -28,18 +28,19 @@ constexpr int kLinePollMs = 10;
 
 }  // namespace
 
-ModemChannel::ModemChannel(Os& os, Clock& clock, Recovery& recovery, std::string device, int fd)
-    : os_(os), clock_(clock), recovery_(recovery), device_(std::move(device)), fd_(fd) {}
+ModemChannel::ModemChannel(MenuChoice& choice, Clock& clock, std::string device, int fd)
+    : choice_(choice), os_(choice.os()), clock_(clock), device_(std::move(device)), fd_(fd) {}
 
-std::unique_ptr<ModemChannel> ModemChannel::open(Os& os, Clock& clock, Recovery& recovery,
+std::unique_ptr<ModemChannel> ModemChannel::open(MenuChoice& choice, Clock& clock,
                                                  const std::string& device, int bitsPerSecond) {
-  return recovery.run([&] {
-    const int fd = os.open(device, O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
-    if (fd < 0) failModem("open", device);
-    std::unique_ptr<ModemChannel> modem(new ModemChannel(os, clock, recovery, device, fd));
-    if (os.configureSerial(fd, bitsPerSecond) < 0) failModem("set up", device);
+  return choice.run(device, [&](const std::string& name) {
+    Os& os = choice.os();
+    const int fd = os.open(name, O_RDWR | O_NOCTTY | O_NONBLOCK, 0);
+    if (fd < 0) failModem("open", name);
+    std::unique_ptr<ModemChannel> modem(new ModemChannel(choice, clock, device, fd));
+    if (os.configureSerial(fd, bitsPerSecond) < 0) failModem("set up", name);
     os.setModemLines(fd, TIOCM_DTR | TIOCM_RTS, LineLevel::kRaised);
-    if (!modem->waitForLines(TIOCM_DSR, kDsrWaitMs)) timeOut("open", device);
+    if (!modem->waitForLines(TIOCM_DSR, kDsrWaitMs)) timeOut("open", name);
     return modem;
   });
 }
@@ -65,7 +66,7 @@ bool ModemChannel::waitForLines(int lines, int milliseconds) {
 
 void ModemChannel::send(std::string_view characters) {
   size_t sent = 0;
-  recovery_.run([&] {
+  choice_.run(device_, [&](const std::string&) {
     while (sent < characters.size()) {
       if (!waitForLines(TIOCM_CTS | TIOCM_DSR, kCharacterWaitMs)) timeOut("write to", device_);
       const int64_t deadline = clock_.monotonicMs() + kCharacterWaitMs;

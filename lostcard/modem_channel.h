@@ -11,14 +11,15 @@
 
 #include "clock/clock.h"
 #include "io/channel.h"
+#include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
 
 namespace talveron {
 
 class ModemChannel final : public Channel {
  public:
-  static std::unique_ptr<ModemChannel> open(Os& os, Clock& clock, Recovery& recovery,
+  // Every step on it is a step of `choice`.
+  static std::unique_ptr<ModemChannel> open(MenuChoice& choice, Clock& clock,
                                             const std::string& device, int bitsPerSecond);
   ~ModemChannel() override;
 
@@ -27,15 +28,15 @@ class ModemChannel final : public Channel {
   void close() override;
 
  private:
-  ModemChannel(Os& os, Clock& clock, Recovery& recovery, std::string device, int fd);
+  ModemChannel(MenuChoice& choice, Clock& clock, std::string device, int fd);
   // True when all of `lines` are raised, or the device has no modem lines.
   bool linesUp(int lines);
   // Waits up to `milliseconds` for the lines; false on time-out.
   bool waitForLines(int lines, int milliseconds);
 
+  MenuChoice& choice_;
   Os& os_;
   Clock& clock_;
-  Recovery& recovery_;
   std::string device_;
   int fd_;
 };

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
-#include "io/device_error.h"
 #include "io/trusted_path.h"
+#include "recovery/device_error.h"
 
 namespace talveron {
 namespace {
@@ -43,26 +43,27 @@ auto asPrinterError(const std::string& target, Step&& step) -> decltype(step()) 
 
 }  // namespace
 
-PrinterChannel::PrinterChannel(Os& os, Recovery& recovery, std::string target, Kind kind)
-    : os_(os), recovery_(recovery), target_(std::move(target)), kind_(kind) {}
+PrinterChannel::PrinterChannel(MenuChoice& choice, std::string target, Kind kind)
+    : choice_(choice), os_(choice.os()), target_(std::move(target)), kind_(kind) {}
 
-std::unique_ptr<PrinterChannel> PrinterChannel::open(Os& os, Recovery& recovery,
+std::unique_ptr<PrinterChannel> PrinterChannel::open(MenuChoice& choice,
                                                      const std::string& target) {
   if (!target.empty() && target[0] == '|') {
     return std::unique_ptr<PrinterChannel>(
-        new PrinterChannel(os, recovery, target.substr(1), Kind::kCommand));
+        new PrinterChannel(choice, target.substr(1), Kind::kCommand));
   }
-  return recovery.run([&] {
+  return choice.run(target, [&](const std::string& name) {
+    Os& os = choice.os();
     const ResolvedFile resolved =
-        asPrinterError(target, [&] { return resolveTrusted(os, target, Purpose::kWriting); });
+        asPrinterError(name, [&] { return resolveTrusted(os, name, Purpose::kWriting); });
     const bool device = resolved.exists && S_ISCHR(resolved.status.st_mode);
     // A missing device under /dev is a printer that is not there, never a file to create.
-    if (!resolved.exists && target.rfind("/dev/", 0) == 0) failPrinter("open", target, ENOENT);
-    const int fd = device ? openDevice(os, resolved) : asPrinterError(target, [&] {
+    if (!resolved.exists && name.rfind("/dev/", 0) == 0) failPrinter("open", name, ENOENT);
+    const int fd = device ? openDevice(os, resolved) : asPrinterError(name, [&] {
       return openResolved(os, resolved, O_WRONLY | O_CREAT | O_APPEND, 0600);
     });
     std::unique_ptr<PrinterChannel> channel(
-        new PrinterChannel(os, recovery, target, device ? Kind::kDevice : Kind::kFile));
+        new PrinterChannel(choice, target, device ? Kind::kDevice : Kind::kFile));
     channel->fd_ = fd;
     if (device) channel->printRaw();
     return channel;
@@ -114,7 +115,7 @@ void PrinterChannel::send() {
     return;
   }
   size_t sent = 0;
-  recovery_.run([&] {
+  choice_.run(target_, [&](const std::string&) {
     while (sent < pending_.size()) {
       const ssize_t n = os_.write(fd_, pending_.data() + sent, pending_.size() - sent);
       if (n < 0 && errno == EAGAIN && os_.waitWritable(fd_) >= 0) continue;
@@ -128,7 +129,7 @@ void PrinterChannel::send() {
 void PrinterChannel::close() {
   if (!pending_.empty()) send();
   if (kind_ == Kind::kCommand) {
-    recovery_.run([&] {
+    choice_.run(target_, [&](const std::string&) {
       std::string complaint;
       const int status = os_.runWithInput(target_, printout_, &complaint);
       if (status < 0) failPrinter("run", target_);

@@ -16,8 +16,8 @@
 #include <string>
 
 #include "io/channel.h"
+#include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
 #include "screen/text_writer.h"
 
 namespace talveron {
@@ -28,8 +28,8 @@ class ReportChannel : public Channel, public TextTarget {};
 class PrinterChannel final : public ReportChannel {
  public:
   // Opens the printer mapped to `target` (a device path, a file path or "|command").
-  static std::unique_ptr<PrinterChannel> open(Os& os, Recovery& recovery,
-                                              const std::string& target);
+  // Every step on it is a step of `choice`.
+  static std::unique_ptr<PrinterChannel> open(MenuChoice& choice, const std::string& target);
   ~PrinterChannel() override;
 
   int column() const override { return column_; }
@@ -40,14 +40,14 @@ class PrinterChannel final : public ReportChannel {
 
  private:
   enum class Kind { kDevice, kFile, kCommand };
-  PrinterChannel(Os& os, Recovery& recovery, std::string target, Kind kind);
+  PrinterChannel(MenuChoice& choice, std::string target, Kind kind);
   void send();  // writes the pending bytes to the device, as one step
   // A terminal device's output processing off for the printout, and its own modes back.
   void printRaw();
   void restoreModes();
 
+  MenuChoice& choice_;
   Os& os_;
-  Recovery& recovery_;
   std::string target_;
   Kind kind_;
   int fd_ = -1;

@@ -21,7 +21,7 @@ using testing::textAt;
 
 // Prints two lines and the form-feed line to a printer mapped to `target`.
 void printSample(Harness& h, const std::string& target) {
-  auto printer = PrinterChannel::open(h.os, h.app.recovery, target);
+  auto printer = PrinterChannel::open(h.app.choice(), target);
   padTo(*printer, 5);
   writeLine(*printer, "first");
   writeLine(*printer, "second");
@@ -77,7 +77,7 @@ TEST(PrinterChannel, CommandThatExitsNonZeroShowsDeviceNotReady) {
   // The first run fails and leaves a flag behind; the run after ENTER prints the whole printout.
   const std::string command = "|if [ -e " + flag + " ]; then cat > " + h.path("out.txt") +
                               "; else touch " + flag + "; exit 1; fi";
-  auto printer = PrinterChannel::open(h.os, h.app.recovery, command);
+  auto printer = PrinterChannel::open(h.app.choice(), command);
   writeLine(*printer, "line");
   printer->close();
   EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
@@ -88,9 +88,8 @@ TEST(PrinterChannel, MissingDeviceIsNotReadyAndNeverCreated) {
   Harness h;
   h.terminal.type("\r");
   h.kit.moveCursor(15, 1);
-  EXPECT_FALSE(h.run([](App& app) {
-    PrinterChannel::open(app.os, app.recovery, "/dev/talveron-no-such-printer");
-  }));
+  EXPECT_FALSE(
+      h.run([](App& app) { PrinterChannel::open(app.choice(), "/dev/talveron-no-such-printer"); }));
   EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   EXPECT_EQ(textAt(h.screen(), 16, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   EXPECT_FALSE(std::filesystem::exists("/dev/talveron-no-such-printer"));
@@ -100,7 +99,7 @@ TEST(PrinterChannel, FullDeviceIsOutOfPaper) {
   Harness h;
   h.terminal.type("\r");
   h.kit.moveCursor(15, 1);
-  auto printer = PrinterChannel::open(h.os, h.app.recovery, "/dev/full");
+  auto printer = PrinterChannel::open(h.app.choice(), "/dev/full");
   EXPECT_FALSE(h.run([&](App&) { writeLine(*printer, "line"); }));
   EXPECT_EQ(textAt(h.screen(), 15, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
 }
@@ -108,7 +107,7 @@ TEST(PrinterChannel, FullDeviceIsOutOfPaper) {
 TEST(PrinterChannel, FailedWriteGoesOnFromTheLineThatFailed) {
   Harness h;
   h.terminal.type("\r\r");
-  auto printer = PrinterChannel::open(h.os, h.app.recovery, h.path("printer.txt"));
+  auto printer = PrinterChannel::open(h.app.choice(), h.path("printer.txt"));
   writeLine(*printer, "one");
   h.os.failNext("write", EIO, 2);
   writeLine(*printer, "two");
@@ -120,7 +119,7 @@ TEST(PrinterChannel, FailedWriteGoesOnFromTheLineThatFailed) {
 
 TEST(PrinterChannel, LinesFollowTheFitRuleAtEightyColumns) {
   Harness h;
-  auto printer = PrinterChannel::open(h.os, h.app.recovery, h.path("printer.txt"));
+  auto printer = PrinterChannel::open(h.app.choice(), h.path("printer.txt"));
   padTo(*printer, 70);
   writeText(*printer, std::string(20, 'x'));
   printer->lineEnd();

@@ -22,7 +22,7 @@ class ScreenReportChannel : public ReportChannel {
 
 std::unique_ptr<ReportChannel> openReportChannelOn(App& app, const std::string& device) {
   if (device == "SCRN:") return std::make_unique<ScreenReportChannel>(app.kit.screen());
-  return PrinterChannel::open(app.os, app.recovery, app.devices.printerFor(device));
+  return PrinterChannel::open(app.choice(), app.devices.printerFor(device));
 }
 
 void writeFormFeedLine(TextTarget& channel) {

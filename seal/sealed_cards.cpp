@@ -35,7 +35,7 @@ void sealCardsBack(MenuChoice& choice, const std::string& path, const SealKey& h
                    const ChangedHeader& changed, const SecretBytes& plain) {
   // Cards changed in memory are in place only once the sealed file holding them is.
   choice.unsettle();
-  choice.run([&] { choice.lockFor(path); });
+  choice.run(path, [&](const std::string& name) { choice.lockFor(name); });
   // Under the lock: the header on the disk now is the one the new file keeps.
   const SealKey* key = &held;
   if (isThere(choice, path)) {

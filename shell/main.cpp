@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/app.h"
+#include "cli/command_data_path.h"
 #include "cli/command_options.h"
 #include "cli/command_run.h"
 #include "cli/companions.h"
 #include "io/control_bytes.h"
 #include "io/core_dumps.h"
-#include "io/data_path.h"
 #include "io/os.h"
 #include "screen/kit.h"
 #include "screen/program_exit.h"

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "io/data_path.h"
 #include "screen/program_exit.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/harness.h"
@@ -23,6 +22,8 @@ class RecoveryTest : public ::testing::Test {
   Kit kit{terminal, clock};
   ScreenRecovery failures{kit};
   Recovery recovery{failures};
+  Os os;
+  MenuChoice choice{os, recovery};
 };
 
 TEST_F(RecoveryTest, RetriesAFailingStepAndShowsEachMessageOnTheNextRow) {
@@ -30,7 +31,7 @@ TEST_F(RecoveryTest, RetriesAFailingStepAndShowsEachMessageOnTheNextRow) {
   kit.moveCursor(15, 1);
   terminal.type("\r\r");
   int attempts = 0;
-  const int result = recovery.run([&] {
+  const int result = choice.run("MDX.DAT", [&](const std::string&) {
     if (++attempts <= 2) throw systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC);
     return 42;
   });
@@ -61,7 +62,7 @@ TEST_F(RecoveryTest, MessagesForEveryHandledCode) {
   for (const auto& c : cases) {
     kit.moveCursor(1, 1);
     terminal.type("\r");
-    recovery.recover(DeviceError{c.code, "open", "x", 0, ""});
+    failures.meet(DeviceError{c.code, "open", "x", 0, ""}, "", Stage::kWorking);
     const std::string shown = c.shown;
     EXPECT_EQ(textAt(kit.screen(), 1, 1, static_cast<int>(shown.size())), shown) << c.code;
   }
@@ -75,7 +76,8 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   const ScreenModel before = kit.screen();
   // Stop the run while the reply is being typed, to look at the screen then.
   terminal.type("x");
-  EXPECT_THROW(recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC)),
+  EXPECT_THROW(failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), "",
+                             Stage::kWorking),
                ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 80),
             std::string(" No space left on device. ESCAPE: back to menu.").append(33, ' '));
@@ -89,7 +91,8 @@ TEST_F(RecoveryTest, TheBottomRowSaysWhyWhileTheReplyIsTypedAndIsPutBackAfter) {
   fresh.kit.writeText("the row under the viewport");
   fresh.kit.moveCursor(10, 1);
   fresh.terminal.type("\r");
-  fresh.app.recovery.recover(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC));
+  fresh.failures.meet(systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC), "",
+                      Stage::kWorking);
   for (int column = 1; column <= kColumns; ++column) {
     EXPECT_EQ(fresh.screen().cell(25, column), before.cell(25, column)) << column;
   }
@@ -122,9 +125,10 @@ TEST(HintRow, ALongReasonWhileTheReplyIsTyped) {
   h.kit.moveCursor(12, 1);
   h.kit.writeLine("Please wait......Printing");
   h.terminal.type("x");
-  EXPECT_FALSE(h.run([](App& app) {
-    app.recovery.recover(DeviceError{kDeviceFault, "print", "LPT1:", 0,
-                                     "lp: Unable to connect to server: Connection refused"});
+  EXPECT_FALSE(h.run([&](App&) {
+    h.failures.meet(DeviceError{kDeviceFault, "print", "LPT1:", 0,
+                                "lp: Unable to connect to server: Connection refused"},
+                    "", Stage::kWorking);
   }));
   EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-long-reason"));
 }
@@ -140,8 +144,9 @@ TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
   }
   h.kit.moveCursor(kRows, 1);
   h.terminal.type("\r");
-  EXPECT_TRUE(h.run([](App& app) {
-    app.recovery.recover(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT));
+  EXPECT_TRUE(h.run([&](App&) {
+    h.failures.meet(systemFailure(DeviceKind::kPrinter, "open", "LPT1:", ENOENT), "",
+                    Stage::kWorking);
   }));
   EXPECT_TRUE(testing::matchesScreen(h.screen(), "hint-row-25-after-reply"));
 }
@@ -149,8 +154,9 @@ TEST(HintRow, OnTheRowAboveTheMessageItNeverScrollsIntoTheScreen) {
 TEST_F(RecoveryTest, AMessageOnTheBottomRowHasItsHintOnTheRowAbove) {
   kit.moveCursor(25, 1);
   terminal.type("x");
-  EXPECT_THROW(recovery.recover(DeviceError{kDeviceTimeout, "open", "LPT1:", 0, ""}),
-               ScriptExhausted);
+  EXPECT_THROW(
+      failures.meet(DeviceError{kDeviceTimeout, "open", "LPT1:", 0, ""}, "", Stage::kWorking),
+      ScriptExhausted);
   EXPECT_EQ(textAt(kit.screen(), 24, 1, 27), " the device did not answer.");
   EXPECT_EQ(textAt(kit.screen(), 25, 1, 38), "DEVICE NOT READY. FIX AND PRESS ENTER.");
 }
@@ -159,7 +165,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
   const DeviceError full = systemFailure(DeviceKind::kFile, "write", "MDX.DAT", ENOSPC);
   kit.moveCursor(5, 1);
   terminal.type("ab\x1b\x1b");  // ESCAPE erases a typed reply first; on the empty one it goes back
-  EXPECT_THROW(recovery.recover(full), OperationAbandoned);
+  EXPECT_THROW(failures.meet(full, "", Stage::kWorking), OperationAbandoned);
 
   const struct {
     const char* keys;
@@ -171,7 +177,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
     h.terminal.type(c.keys);
     bool wentBack = false;
     try {
-      h.app.recovery.recover(full, "the cards typed");
+      h.failures.meet(full, "the cards typed", Stage::kWorking);
     } catch (const OperationAbandoned&) {
       wentBack = true;
     }
@@ -181,7 +187,7 @@ TEST_F(RecoveryTest, EscapeOnAnEmptyReplyGoesBackAndAskesFirstWhenCardsWouldBeLo
   }
   Harness asking;
   asking.terminal.type("\x1b");
-  EXPECT_THROW(asking.app.recovery.recover(full, "the cards typed"), ScriptExhausted);
+  EXPECT_THROW(asking.failures.meet(full, "the cards typed", Stage::kWorking), ScriptExhausted);
   EXPECT_EQ(textAt(asking.screen(), 25, 1, 60),
             " Going back loses the cards typed. Go back anyway (Y/N)?    ");
 }
@@ -200,8 +206,9 @@ TEST_F(RecoveryTest, CtrlCEndsTheProgramAtAnyKeyWait) {
 
 TEST_F(RecoveryTest, UnknownCodeEndsTheProgramWithAReport) {
   try {
-    recovery.run(
-        []() -> int { throw systemFailure(DeviceKind::kModem, "open", "/dev/ttyS9", ENOENT); });
+    choice.run("/dev/ttyS9", [](const std::string& name) -> int {
+      throw systemFailure(DeviceKind::kModem, "open", name, ENOENT);
+    });
     FAIL() << "the recovery returned";
   } catch (const FatalError& fatal) {
     EXPECT_NE(fatal.report.find("/dev/ttyS9"), std::string::npos);
@@ -212,56 +219,11 @@ TEST_F(RecoveryTest, UnknownCodeEndsTheProgramWithAReport) {
 TEST_F(RecoveryTest, ReplyToANewFileNameNamesTheFileForThatStepOnly) {
   terminal.type("\rC:\\OTHER.DAT\r");
   std::vector<std::string> tried;
-  Os os;
-  MenuChoice choice(os, recovery);
-  choice.runOnFile("cards/MDX.DAT", [&](const std::string& name) {
+  choice.run("cards/MDX.DAT", [&](const std::string& name) {
     tried.push_back(name);
     if (name != "OTHER.DAT") throw systemFailure(DeviceKind::kFile, "open", name, ENOENT);
   });
   EXPECT_EQ(tried, (std::vector<std::string>{"cards/MDX.DAT", "cards/MDX.DAT", "OTHER.DAT"}));
-}
-
-TEST(SystemErrors, MapToTheirCodes) {
-  const struct {
-    DeviceKind kind;
-    const char* operation;
-    int error;
-    int code;
-  } cases[] = {
-      {DeviceKind::kFile, "open", ENOENT, 53},    {DeviceKind::kFile, "open", ENAMETOOLONG, 64},
-      {DeviceKind::kFile, "open", EISDIR, 64},    {DeviceKind::kFile, "open", ENOTDIR, 64},
-      {DeviceKind::kFile, "write", ENOSPC, 61},   {DeviceKind::kFile, "write", EDQUOT, 61},
-      {DeviceKind::kFile, "open", EMFILE, 67},    {DeviceKind::kFile, "open", EACCES, 70},
-      {DeviceKind::kFile, "open", EROFS, 70},     {DeviceKind::kFile, "read", EIO, 57},
-      {DeviceKind::kFile, "open", ENXIO, 71},     {DeviceKind::kFile, "open", EBADF, 0},
-      {DeviceKind::kPrinter, "open", ENOENT, 24}, {DeviceKind::kPrinter, "write", ENOSPC, 27},
-      {DeviceKind::kPrinter, "write", EIO, 25},   {DeviceKind::kModem, "open", ENOENT, 0},
-      {DeviceKind::kModem, "open", EACCES, 25},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(systemFailure(c.kind, c.operation, "f", c.error).code, c.code)
-        << c.operation << " " << c.error;
-  }
-}
-
-TEST(DataPath, MapsPcPathsOntoTheHost) {
-  const struct {
-    const char* typed;
-    const char* host;
-  } cases[] = {
-      {"A:MDX.DAT", "MDX.DAT"},
-      {"a:\\MDX.DAT", "MDX.DAT"},
-      {"C:\\CARDS\\MDX.DAT", "CARDS/MDX.DAT"},
-      {"C:CARDS\\MDX.DAT", "CARDS/MDX.DAT"},
-      {"A:", "./"},
-      {"/tmp/cards/MDX.DAT", "/tmp/cards/MDX.DAT"},
-      {"data\\MDX.DAT", "data/MDX.DAT"},
-      {"cardsMDX.DAT", "cardsMDX.DAT"},
-      {"1:MDX.DAT", "1:MDX.DAT"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(hostPath(c.typed), c.host) << c.typed;
-  EXPECT_EQ(dataFileName("C:\\CARDS\\", "MDX.ENC"), "CARDS/MDX.ENC");
-  EXPECT_EQ(dataFileName("A:", "MDX.DAT"), "MDX.DAT");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "shell/screen_recovery.h"
 
-#include "io/data_path.h"
+#include "recovery/messages.h"
 #include "screen/keys.h"
 #include "screen/program_exit.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 
@@ -40,8 +41,8 @@ void ScreenRecovery::waitForTheOtherProgram(const DeviceError& error, std::strin
   }
 }
 
-std::optional<std::string> ScreenRecovery::meet(const DeviceError& error,
-                                                std::string_view atStake) {
+std::optional<std::string> ScreenRecovery::meet(const DeviceError& error, std::string_view atStake,
+                                                Stage /*stage*/) {
   if (error.code == kFileInUse) {
     waitForTheOtherProgram(error, atStake);
     return std::nullopt;

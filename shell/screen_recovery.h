@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/kit.h"
 
 namespace talveron {
@@ -18,7 +18,9 @@ class ScreenRecovery : public FailureHandler {
   explicit ScreenRecovery(Kit& kit) : kit_(kit) {}
   // For the two NEW FILE NAME messages a reply with text is the host name to try instead.
   // Going back throws OperationAbandoned, after asking when `atStake` would be lost.
-  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake) override;
+  // After the work is done nothing is at stake, and the message is met as any other.
+  std::optional<std::string> meet(const DeviceError& error, std::string_view atStake,
+                                  Stage stage) override;
 
  private:
   void waitForTheOtherProgram(const DeviceError& error, std::string_view atStake);

@@ -8,7 +8,7 @@
 
 #include "cli/command_failures.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "seal/age_format.h"
 #include "seal/passphrase_prompt.h"
 

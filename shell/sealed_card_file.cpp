@@ -7,7 +7,6 @@
 #include <memory>
 #include <string_view>
 
-#include "io/data_path.h"
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "cli/card_text.h"
+#include "cli/command_data_path.h"
 #include "cli/command_failures.h"
 #include "cli/command_run.h"
 #include "io/control_bytes.h"
-#include "io/data_path.h"
 #include "sync/card_file_merge.h"
 #include "sync/card_version.h"
 #include "sync/git_setup.h"
 #include "sync/sync_failed.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 namespace {

@@ -7,11 +7,11 @@
 #include <iterator>
 #include <utility>
 
-#include "io/data_path.h"
 #include "io/file_open.h"
 #include "io/files.h"
 #include "io/locked_memory.h"
 #include "seal/sealed_cards.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 namespace {

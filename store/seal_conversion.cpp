@@ -30,11 +30,11 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
 // A symbolic link at the file a conversion reads is not converted: removing that file would
 // remove what the link points to and leave the link naming nothing. Looked at under the lock.
 void refuseLink(MenuChoice& choice, const std::string& path, std::string_view conversion) {
-  const bool link = choice.run([&] {
+  const bool link = choice.run(path, [&](const std::string& name) {
     struct stat status {};
-    if (choice.os().lstat(path, &status) == 0) return S_ISLNK(status.st_mode);
+    if (choice.os().lstat(name, &status) == 0) return S_ISLNK(status.st_mode);
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    failFile("open", path, errno);
+    failFile("open", name, errno);
   });
   if (link) {
     throw ConversionRefused{path + " is a symbolic link; " + std::string(conversion) +
@@ -59,9 +59,9 @@ void checkPayload(Rewrite& rewrite, size_t headerSize, const SecretBytes& fileKe
 
 // The length of a file, a step under the recovery.
 off_t sizeOf(MenuChoice& choice, const std::string& path) {
-  return choice.run([&] {
+  return choice.run(path, [&](const std::string& name) {
     struct stat status {};
-    if (choice.os().stat(path, &status) < 0) failFile("open", path, errno);
+    if (choice.os().stat(name, &status) < 0) failFile("open", name, errno);
     return status.st_size;
   });
 }
@@ -88,8 +88,11 @@ void checkSealed(MenuChoice& choice, const std::string& path, const std::string&
 class MadeFile {
  public:
   MadeFile(MenuChoice& choice, const std::string& path, const std::string& from)
-      : os_(choice.os()), name_(baseName(path)), from_(baseName(from)) {
-    choice.run([&] { directory_.emplace(walkDirectory(os_, directoryOf(path), path)); });
+      : os_(choice.os()), from_(baseName(from)) {
+    choice.run(path, [&](const std::string& name) {
+      directory_.emplace(walkDirectory(os_, directoryOf(name), name));
+      name_ = baseName(name);
+    });
   }
   MadeFile(const MadeFile&) = delete;
   MadeFile& operator=(const MadeFile&) = delete;
@@ -115,7 +118,7 @@ class MadeFile {
 
 // The whole run under the lock on the data directory.
 void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
-  choice.run([&] { choice.lockFor(store.plainFile()); });
+  choice.run(store.plainFile(), [&](const std::string& name) { choice.lockFor(name); });
 }
 
 }  // namespace
@@ -175,17 +178,15 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
       std::max<off_t>(sizeOf(choice, sealed) - static_cast<off_t>(header.text.size()), 0))));
   MadeFile made(choice, plain, sealed);
   Rewrite output(choice, plain);
-  std::optional<DeviceError> failure;
   bool started = false;
   // While the key is derived: the new file is started and its room reserved, so that writing the
-  // plain bytes afterwards only copies them.
+  // plain bytes afterwards only copies them. A failure there is kept for the commit, which meets
+  // it and produces the file afresh.
   const SealKey key =
       unlockWithDialog(dialog, {sealed, PassphraseFor::kOpening, false, ""}, header, [&] {
         if (std::exchange(started, true)) return;
-        failure = attemptStep([&] {
-          output.start();
-          output.reserve(plainSize);
-        });
+        output.startDeferred();
+        output.reserve(plainSize);
       });
   const auto unseal = [&](Rewrite& rewrite) {
     const std::unique_ptr<InputFile> source = InputFile::open(choice, sealed);
@@ -198,8 +199,11 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
     });
     source->close();
   };
-  if (!failure) failure = attemptStep([&] { unseal(output); });
-  completeRewrite(choice, output, std::move(failure), [&](Rewrite& rewrite) {
+  // Into the attempt started during the derivation, then committed; any later attempt is
+  // produced whole.
+  if (!started) output.startDeferred();
+  unseal(output);
+  output.complete([&](Rewrite& rewrite) {
     rewrite.reserve(plainSize);
     unseal(rewrite);
     return true;

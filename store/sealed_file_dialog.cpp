@@ -1,6 +1,6 @@
 #include "store/sealed_file_dialog.h"
 
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "seal/key_derivation_thread.h"
 
 namespace talveron {

@@ -8,7 +8,7 @@
 #include "cardfile/card_line.h"
 #include "cardfile/card_reader.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/kit.h"
 #include "shell/screen_recovery.h"
 #include "tests/fuzz/reader_over_bytes.h"

@@ -13,7 +13,7 @@
 #include "io/files.h"
 #include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 #include "screen/kit.h"
 #include "shell/screen_recovery.h"
 #include "tests/support/scripted_terminal.h"

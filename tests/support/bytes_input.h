@@ -15,7 +15,7 @@
 #include "io/input_file.h"
 #include "io/menu_choice.h"
 #include "io/os.h"
-#include "io/recovery.h"
+#include "recovery/recovery.h"
 
 namespace talveron::testing {
 

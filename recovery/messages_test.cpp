@@ -1,4 +1,4 @@
-#include "io/device_error.h"
+#include "recovery/messages.h"
 
 #include <gtest/gtest.h>
 

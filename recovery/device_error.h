@@ -1,8 +1,8 @@
-// One error value for every failed file or device step: the code the recovery knows it by, and
-// what the fatal report names when the recovery does not know it.
+// One error value for every failed file or device step: the code the recovery knows it by, made
+// from the system's error for the kind of device the step worked on, and what the fatal report
+// names when the recovery does not know it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,24 +40,5 @@ int fileErrorCode(int systemError);
 // The error value for a failed system call; errno is the system error.
 DeviceError systemFailure(DeviceKind kind, std::string_view operation, std::string_view target,
                           int systemError);
-
-struct RecoveryMessage {
-  std::string_view text;
-  bool questionMark;  // the NEW FILE NAME messages are followed by "? "
-};
-
-// The message of a handled code, or nothing for a code that ends the program.
-std::optional<RecoveryMessage> recoveryMessage(int code);
-
-// Why a step failed, in a few words for the user: the reason given, or the system's text for
-// the error.
-std::string failureReason(const DeviceError& error);
-
-// The message for a file whose directory another program holds locked (another TALVERON, or any
-// program that may read the directory: the lock cannot tell).
-std::string fileInUseMessage(std::string_view file);
-
-// The report that ends the program for an error the recovery does not handle.
-std::string fatalReport(const DeviceError& error);
 
 }  // namespace talveron

@@ -1,13 +1,7 @@
-#include "io/data_path.h"
-
-#include <sys/stat.h>
+#include "text/dos_path.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-
-#include "io/control_bytes.h"
 
 namespace talveron {
 
@@ -26,23 +20,6 @@ std::string hostPath(std::string_view typed, std::string_view home) {
   path.erase(0, path.find_first_not_of('/') == std::string::npos ? path.size()
                                                                  : path.find_first_not_of('/'));
   return path.empty() ? "./" : path;
-}
-
-CommandDataPath commandDataPath(Os& os, std::string_view given) {
-  // Nothing given is the current directory, whose files go by their bare names.
-  std::string typed(given);
-  const std::string host = typed.empty() ? "./" : hostPath(typed);
-  struct stat status {};
-  if (os.stat(host, &status) < 0) {
-    const int error = errno;
-    if (error == ENOENT) return {typed, host + ": no such directory; nothing was written"};
-    return {typed, "cannot open " + host + ": " + std::strerror(error)};
-  }
-  if (!S_ISDIR(status.st_mode)) {
-    return {typed, host + " is not a directory; nothing was written"};
-  }
-  if (!host.ends_with('/')) typed += '/';
-  return {typed, ""};
 }
 
 std::string hostPath(std::string_view typed) {
