@@ -81,6 +81,9 @@ TEST(CardReader, OddFilesReadWithoutLosingACard) {
       {"LF line ends", lineA + "\n" + lineB + "\n", {a, b}},
       {"no last line end", lineA + "\r\n" + lineB, {a, b}},
       {"Ctrl+Z after the last line", lineA + "\r\n\x1a" + lineB + "\r\n", {a}},
+      {"zeros after the last line, then a line",
+       lineA + "\r\n" + std::string(5, '\0') + lineB,
+       {a}},
       {"Ctrl+Z in the middle of a field",
        "\"A\x1a"
        "B\"",

@@ -63,7 +63,12 @@ inline bool endFieldAt(InputFile& file, int c) {
 
 bool CardReader::atEnd() {
   for (int c = peek(); c == ' ' || c == '\r' || c == '\n'; c = peek()) file_->get();
-  return peek() < 0;
+  // A NUL where a card would start ends the cards too. No card starts with one, but a reader
+  // takes no lock, and a file being cut back (a failed append taken back) reads as zeros from
+  // its new end for a moment, followed by what the cut removed: a read at that moment sees the
+  // file as it was. (A disk tool's padding of NULs after the data ends it the same way.)
+  const int next = peek();
+  return next <= 0;
 }
 
 void CardReader::readText(std::string& text) {

@@ -24,8 +24,8 @@ class CardReader : public Channel {
   // Reads a file that stays its owner's.
   explicit CardReader(InputFile& file) : file_(&file) {}
 
-  // True when no card is left: the end of the file, a Ctrl+Z, or only blanks and line ends
-  // before them (an empty last line is no card).
+  // True when no card is left: the end of the file, a Ctrl+Z, a NUL where a card would start, or
+  // only blanks and line ends before them (an empty last line is no card).
   bool atEnd();
   void readCard(CardRecord& card);
   // The same, telling how many of the eight fields the data holds: fewer than eight only for a
