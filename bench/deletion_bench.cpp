@@ -5,7 +5,7 @@
 // beside this program, or DISK_DIR) its output is flushed with fsync, as the pass flushes its own.
 //
 // Three passes: the program's own (deleteCard); every kept card written as its card line; and
-// every kept card copied as it stood once isCardLine has said its bytes are its card line.
+// every kept card copied as it stood, a run of whole card lines at a time.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -24,7 +25,6 @@
 #include "cardfile/card_reader.h"
 #include "cards/delete_card.h"
 #include "shell/screen_recovery.h"
-#include "tests/support/card_line_check.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace {
@@ -92,21 +92,23 @@ void cardLinePass(CardReader& reader, Rewrite& out) {
   }
 }
 
-// Every kept card copied as it stood, its bytes being its card line; false when a card's are not
-// (this file has none such).
-bool copyingPass(CardReader& reader, Rewrite& out) {
+// Every kept card copied as it stood, a run of whole card lines at a time as the program's pass
+// copies them; a card whose line is not whole in the bytes read ahead is written as its card line.
+void copyingPass(CardReader& reader, Rewrite& out) {
+  const std::string victim(kVictim);
   CardRecord card;
-  std::string raw;
   while (!reader.atEnd()) {
-    reader.beginRaw(raw);
-    reader.readName(card);
-    reader.skipRest();
-    reader.endRaw();
-    if (card.name == kVictim) continue;
-    if (!isCardLine(raw)) return false;
-    out.write(raw);
+    long count = 0;
+    const std::string_view run =
+        reader.cardLinesAhead(&victim, std::numeric_limits<long>::max(), count);
+    if (count > 0) {
+      out.write(run);
+      reader.takeCardLines(run);
+      continue;
+    }
+    reader.readCard(card);
+    if (card.name != kVictim) out.write(cardLine(card));
   }
-  return true;
 }
 
 void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
@@ -146,9 +148,8 @@ void BM_DeletionAgainstGrep(benchmark::State& state, Medium medium, Pass kind) {
       out->start();
       if (kind == Pass::kCardLines) {
         cardLinePass(*reader, *out);
-      } else if (!copyingPass(*reader, *out)) {
-        state.SkipWithError("a card is not its card line");
-        break;
+      } else {
+        copyingPass(*reader, *out);
       }
       reader->close();
       out->commit();

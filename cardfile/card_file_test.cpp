@@ -153,19 +153,15 @@ TEST(CardReader, SkippingTheRestTakesTheSameBytesAsReadingIt) {
     const auto skippingReader = openCardReader(skip.app.choice(), skip.path("MDX.DAT"));
     CardReader& full = *fullReader;
     CardReader& skipping = *skippingReader;
-    std::string fullRaw, skippedRaw;
     while (!full.atEnd()) {
       ASSERT_FALSE(skipping.atEnd());
+      ASSERT_EQ(skipping.position(), full.position());
       CardRecord a, b;
-      full.beginRaw(fullRaw);
       full.readName(a);
       full.readRest(a);
-      full.endRaw();
-      skipping.beginRaw(skippedRaw);
       skipping.readName(b);
       skipping.skipRest();
-      skipping.endRaw();
-      EXPECT_EQ(skippedRaw, fullRaw);
+      EXPECT_EQ(skipping.position(), full.position());
       EXPECT_EQ(b.name, a.name);
     }
     EXPECT_TRUE(skipping.atEnd());

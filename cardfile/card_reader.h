@@ -66,13 +66,6 @@ class CardReader : public Channel {
   // Reads every card left, up to the end of the data; how many of the eight fields the last one
   // holds, as readCardCounting tells (8 when there is none).
   int fieldsOfLastCard();
-  // Between these two, every byte read is also appended to `raw`: the card as it stands.
-  void beginRaw(std::string& raw) {
-    raw.clear();
-    file_->startTap(&raw);
-  }
-  void endRaw() { file_->stopTap(); }
-
   // Everything left in the file from here on, byte for byte (what follows a Ctrl+Z), handed to
   // `sink` block by block as it is read.
   template <class Sink>

@@ -81,10 +81,6 @@ bool InputFile::refill() {
     if (at >= rereadEnd_) return false;
     want = std::min(want, static_cast<size_t>(rereadEnd_ - at));
   }
-  if (tap_ != nullptr) {
-    tap_->append(buffer_.data() + tapStart_, end_ - tapStart_);
-    tapStart_ = 0;
-  }
   const ssize_t got = choice_.run(file_, [&](const std::string&) {
     Os& os = choice_.os();
     for (;;) {

@@ -79,15 +79,6 @@ class InputFile final : public Channel {
   void takeUntil(std::string& out, const std::array<bool, 256>& stops, size_t limit);
   // Passes over bytes up to the first byte marked in `stops`, or to the end of the file.
   void skipUntil(const std::array<bool, 256>& stops);
-  // While a tap is set, every byte read is also appended to it (the raw bytes of a card).
-  void startTap(std::string* tap) {
-    tap_ = tap;
-    tapStart_ = next_;
-  }
-  void stopTap() {
-    if (tap_ != nullptr) tap_->append(buffer_.data() + tapStart_, next_ - tapStart_);
-    tap_ = nullptr;
-  }
   // Hands the file's bytes from `from` up to `to` (both already taken) to `sink`, block by block,
   // read again from the file; each read is a step under the recovery.
   void readAgain(off_t from, off_t to, const std::function<void(std::string_view)>& sink);
@@ -112,8 +103,6 @@ class InputFile final : public Channel {
   size_t end_ = 0;
   off_t bufferStart_ = 0;  // the file position of the buffer's first byte
   off_t rereadEnd_ = -1;   // where the file ends for a reread; -1 before one
-  std::string* tap_ = nullptr;
-  size_t tapStart_ = 0;
 };
 
 }  // namespace talveron

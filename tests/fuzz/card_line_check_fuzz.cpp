@@ -34,13 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The bytes as a data file, card by card, as the deletion pass reads it.
   auto file = context.readerOver(bytes);
-  std::string raw;
   for (size_t cards = 0; !file->atEnd(); ++cards) {
     if (cards > size) std::abort();
     CardRecord card;
-    file->beginRaw(raw);
+    const auto start = static_cast<size_t>(file->position());
     file->readCard(card);
-    file->endRaw();
+    const std::string raw = bytes.substr(start, static_cast<size_t>(file->position()) - start);
     if (isCardLine(raw) && cardLine(card) != raw) std::abort();
   }
   file->close();

@@ -48,19 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Skipping the fields after the name takes the same bytes as reading them.
   auto full = context.readerOver(bytes);
   auto skipping = context.readerOver(bytes);
-  std::string fullRaw, skippedRaw;
   for (const CardRecord& expected : cards) {
     CardRecord a, b;
     if (full->atEnd() || skipping->atEnd()) std::abort();
-    full->beginRaw(fullRaw);
+    if (full->position() != skipping->position()) std::abort();
     full->readName(a);
     full->readRest(a);
-    full->endRaw();
-    skipping->beginRaw(skippedRaw);
     skipping->readName(b);
     skipping->skipRest();
-    skipping->endRaw();
-    if (fullRaw != skippedRaw || a.name != b.name || !(a == expected)) std::abort();
+    if (full->position() != skipping->position() || a.name != b.name || !(a == expected)) {
+      std::abort();
+    }
   }
   if (!full->atEnd() || !skipping->atEnd()) std::abort();
 
