@@ -139,6 +139,38 @@ TEST(Rewrite, AFailedWriteIsMetAtTheSamePointForASmallAndALargeFile) {
   }
 }
 
+// What is at stake is told with each failure: the cards typed while the old file stands, nothing
+// once the new one is in place, even for a further file the same choice goes on to write.
+TEST(Rewrite, NothingIsAtStakeOnceTheNewFileIsInPlace) {
+  Harness h;
+  h.writeFile("MDX.DAT", "OLD\r\n");
+  struct StakeLog : FailureHandler {
+    std::vector<std::string> stakes;
+    std::optional<std::string> meet(const DeviceError& error, std::string_view atStake,
+                                    Stage) override {
+      stakes.push_back(error.operation + ": " + std::string(atStake));
+      return std::nullopt;
+    }
+  } log;
+  Recovery recovery(log);
+  MenuChoice choice(h.os, recovery);
+  const MenuChoice::Stake stake(choice, "the cards typed");
+  h.os.failNext("pwrite", EIO, 1, "MDX.DAT");
+  EXPECT_TRUE(rewriteFile(choice, h.path("MDX.DAT"), [](Rewrite& rewrite) {
+    rewrite.write("NEW\r\n");
+    return true;
+  }));
+  h.writeFile("MDX.PRN", "");
+  h.os.failNext("pwrite", EIO, 1, "MDX.PRN");
+  EXPECT_TRUE(rewriteFile(choice, h.path("MDX.PRN"), [](Rewrite& rewrite) {
+    rewrite.write("REPORT\r\n");
+    return true;
+  }));
+  EXPECT_EQ(log.stakes, (std::vector<std::string>{"write: the cards typed", "write: "}));
+  EXPECT_EQ(h.readFile("MDX.DAT"), "NEW\r\n");
+  EXPECT_EQ(h.readFile("MDX.PRN"), "REPORT\r\n");
+}
+
 TEST(Rewrite, ReplacesTheTargetOfASymbolicLinkAndKeepsTheLink) {
   Harness h;
   h.writeFile("real.dat", "OLD\r\n");
