@@ -11,14 +11,7 @@ namespace {
 
 class CsvExport : public CardExport {
  public:
-  explicit CsvExport(std::ostream& out) : out_(out) {
-    std::string header;
-    for (const std::string_view column : kCsvColumns) {
-      if (!header.empty()) header += ',';
-      header += column;
-    }
-    out_ << header << "\r\n";
-  }
+  explicit CsvExport(std::ostream& out) : out_(out) { out_ << csvHeaderRow() << "\r\n"; }
   void card(const CardRecord& card) override {
     const CardFields fields = exportedFields(card);
     std::string line;

@@ -48,6 +48,15 @@ void refuseLongField(size_t field, int line) {
   refuse(line, field, "is longer than " + std::to_string(kMaxTextLength) + " characters");
 }
 
+std::string csvHeaderRow() {
+  std::string header;
+  for (const std::string_view column : kCsvColumns) {
+    if (!header.empty()) header += ',';
+    header += column;
+  }
+  return header;
+}
+
 CardFields exportedFields(const CardRecord& card) {
   return {utf8FromCp437(card.name),         utf8FromCp437(card.account),
           utf8FromCp437(card.expires),      utf8FromCp437(card.address),

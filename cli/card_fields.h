@@ -23,6 +23,9 @@ inline constexpr size_t kNameField = 0;
 inline constexpr size_t kAccountField = 1;
 inline constexpr size_t kExpiresField = 2;
 
+// The header row: the column names, separated by commas.
+std::string csvHeaderRow();
+
 // The fields after the name and the account under the names the KeePass entry strings and the
 // Bitwarden custom fields give them, with their positions.
 inline constexpr std::pair<std::string_view, size_t> kNamedFields[] = {

@@ -1,8 +1,6 @@
 #include "cli/card_source.h"
 
-#include "cli/card_text.h"
 #include "cli/command_failures.h"
-#include "io/control_bytes.h"
 #include "io/input_file.h"
 
 namespace talveron {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "cli/card_export.h"
+#include "cli/card_import.h"
+
 namespace talveron {
 namespace {
 
@@ -116,10 +119,9 @@ std::string checkComplete(const CommandRule& rule, const CommandOptions& options
   }
   if (takes(rule, "--format")) {
     if (options.format.empty()) return std::string(rule.name) + " needs --format";
-    if (options.format != "csv" && options.format != "bitwarden-json" &&
-        options.format != "keepass-xml") {
-      return "unknown format '" + options.format + "'";
-    }
+    const bool known = rule.name == "import" ? importFormatNamed(options.format).has_value()
+                                             : exportFormatNamed(options.format).has_value();
+    if (!known) return "unknown format '" + options.format + "'";
   }
   return "";
 }

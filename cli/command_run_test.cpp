@@ -86,11 +86,12 @@ class CommandEndings : public ::testing::Test {
  protected:
   CommandEndings() { h.writeFile("in.csv", kCsv); }
 
-  Ending import(FaultyOs& os, const DataFile& file, std::ostream* summary = nullptr) {
+  Ending import(FaultyOs& os, const DataFile& file, std::ostream* summary = nullptr,
+                std::string_view format = "csv") {
     h.writeFile("MDX.DAT", file.before);
     const std::string source = h.path("in.csv");
     const std::string data = h.dir();
-    const std::vector<std::string_view> arguments = {"import", "--format", "csv",
+    const std::vector<std::string_view> arguments = {"import", "--format", format,
                                                      source,   "--data",   data};
     std::ostringstream out;
     std::ostringstream err;
@@ -216,6 +217,34 @@ TEST_F(CommandEndings, AFailureAfterTheCardsAreInIsOneWarningAndStatusZero) {
               "talveron: warning: cannot write the standard output; the change is made all the "
               "same\n");
     EXPECT_EQ(h.readFile("MDX.DAT"), file.after) << file.name;
+  }
+}
+
+TEST_F(CommandEndings, AFailedReadOfTheSourceInAnyFormatLeavesTheFileAsItWas) {
+  // The read that fails is the one that finds the end of the source: within each format's
+  // reader (libxml2's, whose C code the failure must cross, nlohmann-json's, the CSV reader).
+  const struct {
+    std::string_view format;
+    std::string bytes;
+  } sources[] = {
+      {"csv", kCsv},
+      {"bitwarden-json",
+       R"({"encrypted": false, "items": [{"type": 3, "name": "Alpha", "card": {}}]})"},
+      {"keepass-xml",
+       "<KeePassFile><Root><Group><Entry><String><Key>Title</Key><Value>Alpha</Value></String>"
+       "</Entry></Group></Root></KeePassFile>"},
+  };
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.format);
+    h.writeFile("in.csv", source.bytes);
+    FaultyOs os(h.clock);
+    os.failNext("read", EIO, 1, "in.csv", 1);
+    const Ending ending = import(os, kDataFiles[0], nullptr, source.format);
+    EXPECT_EQ(ending.status, 1);
+    EXPECT_EQ(ending.out, "");
+    EXPECT_EQ(ending.err, "talveron: cannot read " + h.path("in.csv") + ": Input/output error\n");
+    EXPECT_EQ(h.readFile("MDX.DAT"), kDataFiles[0].before);
+    EXPECT_EQ(listing(), "MDX.DAT ");
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "cardfile/card_file.h"
 #include "cardfile/card_line.h"
-#include "cli/card_columns.h"
 #include "cli/card_export.h"
 #include "cli/card_import.h"
 #include "cli/card_listing.h"

@@ -11,15 +11,6 @@ namespace {
 constexpr size_t kColumns = std::size(kCsvColumns);
 constexpr size_t kNoColumn = static_cast<size_t>(-1);
 
-std::string headerRow() {
-  std::string header;
-  for (const std::string_view column : kCsvColumns) {
-    if (!header.empty()) header += ',';
-    header += column;
-  }
-  return header;
-}
-
 // A column name as the header row is matched: spaces around it left out, in lower case.
 std::string columnKey(std::string_view name) {
   const size_t first = name.find_first_not_of(" \t");
@@ -42,7 +33,7 @@ std::string columnKey(std::string_view name) {
                                            "; separate them with commas"};
     }
   }
-  throw ImportRefused{header.line, "the first line is not the header row " + headerRow()};
+  throw ImportRefused{header.line, "the first line is not the header row " + csvHeaderRow()};
 }
 
 // Where each card field is in the records: the header row's positions of the columns.
@@ -85,7 +76,7 @@ LeftOut importCsv(InputFile& in, const CardSink& each) {
   try {
     if (!reader.next(record)) {
       throw ImportRefused{
-          1, "the file is empty; its first line must be the header row " + headerRow()};
+          1, "the file is empty; its first line must be the header row " + csvHeaderRow()};
     }
     const std::array<size_t, kColumns> columns = columnsOf(record);
     const size_t width = record.count;

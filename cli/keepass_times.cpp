@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "seal/age_format.h"
+
 namespace talveron {
 namespace {
 
@@ -21,25 +23,13 @@ int digits(std::string_view text) {
 }
 
 std::optional<ExpiryMonth> monthOfSeconds(std::string_view base64) {
-  constexpr std::string_view kDigits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  // 8 bytes are 12 characters, the last one "=".
-  if (base64.size() != 12 || base64[11] != '=') return std::nullopt;
-  uint64_t bits = 0;
-  int held = 0;
+  const std::optional<std::string> bytes = decodePaddedBase64(base64);
+  if (!bytes || bytes->size() != 8) return std::nullopt;
   uint64_t seconds = 0;
-  int bytes = 0;
-  for (const char c : base64.substr(0, 11)) {
-    const size_t value = kDigits.find(c);
-    if (value == std::string_view::npos) return std::nullopt;
-    bits = (bits << 6) | value;
-    held += 6;
-    if (held >= 8 && bytes < 8) {
-      held -= 8;
-      seconds |= ((bits >> held) & 0xFF) << (8 * bytes++);
-    }
+  for (size_t i = 0; i < 8; ++i) {
+    seconds |= static_cast<uint64_t>(static_cast<unsigned char>((*bytes)[i])) << (8 * i);
   }
-  if (bytes != 8 || seconds > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  if (seconds > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
   using namespace std::chrono;
   const int64_t days = static_cast<int64_t>(seconds) / kSecondsInADay - kDaysBeforeUnixTime;
   const year_month_day date{sys_days{std::chrono::days{days}}};
