@@ -8,12 +8,12 @@
 #include <cstring>
 
 #include "io/file_open.h"
+#include "io/rewrite.h"
 
 namespace talveron {
 namespace {
 
 constexpr size_t kBlock = 1024 * 1024;
-constexpr mode_t kTemporaryMode = 0600;
 
 }  // namespace
 
@@ -39,19 +39,13 @@ void StagedBytes::append(std::string_view bytes) {
 
 void StagedBytes::openTemporary() {
   Os& os = choice_.os();
-  const std::string stem = file_ + ".new-" + std::to_string(::getpid()) + "-";
-  // A name a killed run of the same process number left is passed over.
-  for (unsigned n = 0;; ++n) {
-    const std::string name = stem + std::to_string(n);
-    const int fd = os.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                           kTemporaryMode);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) failFile("write", file_, errno);
-    fd_ = fd;
-    // Read and written through the descriptor alone from here on.
-    if (os.unlinkAt(kWorkingDirectory, name) < 0) leftName_ = name;
-    return;
-  }
+  unsigned counter = 0;
+  std::string name;
+  const int fd = createTemporaryOf(os, kWorkingDirectory, file_, O_RDWR, counter, name);
+  if (fd < 0) failFile("write", file_, errno);
+  fd_ = fd;
+  // Read and written through the descriptor alone from here on.
+  if (os.unlinkAt(kWorkingDirectory, name) < 0) leftName_ = name;
 }
 
 void StagedBytes::spill() {
