@@ -203,14 +203,8 @@ void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
-  for (size_t written = 0; written < bytes.size() && !failure_;) {
-    const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                 offset + static_cast<off_t>(written));
-    if (n < 0) {
-      failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
-      return;
-    }
-    written += static_cast<size_t>(n);
+  if (!failure_ && writeAllAt(os_, fd_, bytes, offset) < 0) {
+    failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
   }
 }
 

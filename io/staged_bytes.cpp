@@ -58,12 +58,8 @@ void StagedBytes::openTemporary(const std::string& file) {
 void StagedBytes::spill() {
   choice_.run(file_, [&](const std::string& name) {
     if (fd_ < 0) openTemporary(name);
-    Os& os = choice_.os();
-    for (size_t written = 0; written < used_;) {
-      const ssize_t n = os.pwrite(fd_, block_->data() + written, used_ - written,
-                                  spilled_ + static_cast<off_t>(written));
-      if (n < 0) failFile("write", name, errno);
-      written += static_cast<size_t>(n);
+    if (writeAllAt(choice_.os(), fd_, {block_->data(), used_}, spilled_) < 0) {
+      failFile("write", name, errno);
     }
   });
   spilled_ += static_cast<off_t>(used_);
