@@ -164,13 +164,7 @@ std::string AppendFile::leadIn() const {
 }
 
 int AppendFile::writeAt(std::string_view bytes, off_t at) {
-  for (size_t written = 0; written < bytes.size();) {
-    const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                 at + static_cast<off_t>(written));
-    if (n < 0) return errno;
-    written += static_cast<size_t>(n);
-  }
-  return 0;
+  return writeAllAt(os_, fd_, bytes, at) < 0 ? errno : 0;
 }
 
 int AppendFile::flush() {

@@ -38,6 +38,16 @@ std::string normalDirectory(std::string_view directory) {
   return normal;
 }
 
+int writeAllAt(Os& os, int fd, std::string_view bytes, off_t offset) {
+  for (size_t written = 0; written < bytes.size();) {
+    const ssize_t n = os.pwrite(fd, bytes.data() + written, bytes.size() - written,
+                                offset + static_cast<off_t>(written));
+    if (n < 0) return -1;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 int syncDirectory(Os& os, const std::string& directory) {
   const int fd = os.open(directory, O_RDONLY | O_DIRECTORY, 0);
   if (fd < 0) return -1;

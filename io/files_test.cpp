@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "io/file_open.h"
+#include "io/rewrite.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
 
@@ -178,6 +180,28 @@ TEST(AppendFile, ALargeAppendIsKeptApartUntilItIsWrittenWholeOrNotAtAll) {
   EXPECT_EQ(textAt(h.screen(), 1, 1, 35), "DISK FULL. REPLACE AND PRESS ENTER.");
   EXPECT_EQ(h.readFile("MDX.DAT"), "A\r\n" + added);
   EXPECT_EQ(h.namesOnDisk(), std::vector<std::string>{"MDX.DAT"});
+}
+
+// A name typed for the file stands for it in the keeping of a large append too: the bytes wait
+// beside the file typed, not in the directory of the name that failed.
+TEST(AppendFile, ALargeAppendToAFileTypedAtAFailureIsKeptBesideThatFile) {
+  Harness h;
+  h.writeFile("OTHER.DAT", "A\r\n");
+  h.terminal.type(h.path("OTHER.DAT") + "\r");
+  const std::string added(3U << 20, 'c');
+  auto file = AppendFile::open(h.app.choice(), h.path("gone/MDX.DAT"));
+  file->write(added);
+  file->close();
+  EXPECT_EQ(h.terminal.keysLeft(), 0u);
+  // Every temporary file the append made is one of OTHER.DAT's.
+  std::vector<std::string> temporaries;
+  for (const std::string& path : h.os.tracedPaths()) {
+    if (path.find(".new-") != std::string::npos) temporaries.push_back(baseName(path));
+  }
+  ASSERT_FALSE(temporaries.empty());
+  for (const std::string& name : temporaries) EXPECT_TRUE(isTemporaryOf(name, "OTHER.DAT")) << name;
+  EXPECT_EQ(h.readFile("OTHER.DAT"), "A\r\n" + added);
+  EXPECT_EQ(h.namesOnDisk(), std::vector<std::string>{"OTHER.DAT"});
 }
 
 TEST(InputFile, AStreamIsReadAsItsBytesComeAndAFifoWaitsForItsWriter) {

@@ -74,6 +74,18 @@ bool isTemporaryOf(std::string_view name, std::string_view file) {
          isDigits(numbers.substr(dash + 1));
 }
 
+int createTemporaryOf(Os& os, const DirectoryAt& directory, std::string_view file, int access,
+                      unsigned& counter, std::string& name) {
+  // A name a killed run of the same process number left is passed over.
+  for (;;) {
+    name = std::string(file) + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
+           std::to_string(++counter);
+    const int fd =
+        os.openAt(directory, name, access | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, kNewFileMode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+}
+
 Rewrite::Rewrite(MenuChoice& choice, std::string file)
     : choice_(choice), os_(choice.os()), file_(std::move(file)), buffer_(kWriteBlock) {}
 
@@ -113,19 +125,13 @@ void Rewrite::startAs(const std::string& name) {
   // user alone until its data is safe on the disk; in the directory that was checked, as the
   // rename that puts it in place is.
   const DirectoryAt& directory = resolved.directory.at();
-  for (;;) {
-    std::string temp = resolved.name + std::string(kTemporaryMark) + std::to_string(::getpid()) +
-                       "-" + std::to_string(++attempts_);
-    const int fd = os_.openAt(directory, temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY,
-                              kNewFileMode);
-    if (fd < 0 && errno == EEXIST) continue;
-    const int error = errno;
-    tempPath_ = directory.pathOf(temp);
-    if (fd < 0) failFile("create", tempPath_, error);
-    fd_ = fd;
-    temp_ = std::move(temp);
-    break;
-  }
+  std::string temp;
+  const int fd = createTemporaryOf(os_, directory, resolved.name, O_WRONLY, attempts_, temp);
+  const int error = errno;
+  tempPath_ = directory.pathOf(temp);
+  if (fd < 0) failFile("create", tempPath_, error);
+  fd_ = fd;
+  temp_ = std::move(temp);
   place_.emplace(std::move(resolved));
   offset_ = 0;
   writtenOut_ = 0;
@@ -197,14 +203,8 @@ void Rewrite::readBack(const std::function<void(std::string_view)>& sink) {
 }
 
 void Rewrite::pwriteAll(std::string_view bytes, off_t offset) {
-  for (size_t written = 0; written < bytes.size() && !failure_;) {
-    const ssize_t n = os_.pwrite(fd_, bytes.data() + written, bytes.size() - written,
-                                 offset + static_cast<off_t>(written));
-    if (n < 0) {
-      failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
-      return;
-    }
-    written += static_cast<size_t>(n);
+  if (!failure_ && writeAllAt(os_, fd_, bytes, offset) < 0) {
+    failure_ = systemFailure(DeviceKind::kFile, "write", tempPath_, errno);
   }
 }
 

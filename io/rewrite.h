@@ -147,9 +147,15 @@ bool Rewrite::complete(Produce&& produce) {
   return replaced;
 }
 
-// Whether `name` is that of a rewrite's temporary file of `file`:
-// "<file>.new-<process>-<attempt>".
+// Whether `name` is that of a temporary file of `file`: "<file>.new-<process>-<attempt>".
 bool isTemporaryOf(std::string_view name, std::string_view file);
+
+// Creates a temporary file of `file` in `directory`, under the first such name not taken, the
+// attempt counted on from `counter`: exclusively, never through a link, readable by the user
+// alone (0600), opened with `access` (O_WRONLY or O_RDWR). The descriptor, or -1 with errno set;
+// `name` gets the name tried last.
+int createTemporaryOf(Os& os, const DirectoryAt& directory, std::string_view file, int access,
+                      unsigned& counter, std::string& name);
 
 // A whole rewrite of `file`, its content written by `produce(rewrite)`, which may run more than
 // once and returns false to keep the old file (Rewrite::complete).

@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "io/file_open.h"
+#include "io/rewrite.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 namespace {
 
 constexpr size_t kBlock = 1024 * 1024;
-constexpr mode_t kTemporaryMode = 0600;
 
 }  // namespace
 
@@ -23,7 +24,7 @@ StagedBytes::StagedBytes(MenuChoice& choice, std::string file)
 StagedBytes::~StagedBytes() {
   Os& os = choice_.os();
   if (fd_ >= 0) os.close(fd_);
-  if (!leftName_.empty()) os.unlinkAt(kWorkingDirectory, leftName_);
+  if (leftIn_) os.unlinkAt(leftIn_->at(), leftName_);
 }
 
 void StagedBytes::append(std::string_view bytes) {
@@ -37,32 +38,28 @@ void StagedBytes::append(std::string_view bytes) {
   }
 }
 
-void StagedBytes::openTemporary() {
+void StagedBytes::openTemporary(const std::string& file) {
   Os& os = choice_.os();
-  const std::string stem = file_ + ".new-" + std::to_string(::getpid()) + "-";
-  // A name a killed run of the same process number left is passed over.
-  for (unsigned n = 0;; ++n) {
-    const std::string name = stem + std::to_string(n);
-    const int fd = os.open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                           kTemporaryMode);
-    if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) failFile("write", file_, errno);
-    fd_ = fd;
-    // Read and written through the descriptor alone from here on.
-    if (os.unlinkAt(kWorkingDirectory, name) < 0) leftName_ = name;
-    return;
+  // In the directory of the name the file goes by now, walked under the trust rule, as every
+  // other call on the file is.
+  CheckedDirectory directory = walkDirectory(os, directoryOf(file), file);
+  unsigned counter = 0;
+  std::string name;
+  const int fd = createTemporaryOf(os, directory.at(), baseName(file), O_RDWR, counter, name);
+  if (fd < 0) failFile("write", file, errno);
+  fd_ = fd;
+  // Read and written through the descriptor alone from here on.
+  if (os.unlinkAt(directory.at(), name) < 0) {
+    leftName_ = name;
+    leftIn_.emplace(std::move(directory));
   }
 }
 
 void StagedBytes::spill() {
-  choice_.run(file_, [&](const std::string&) {
-    if (fd_ < 0) openTemporary();
-    Os& os = choice_.os();
-    for (size_t written = 0; written < used_;) {
-      const ssize_t n = os.pwrite(fd_, block_->data() + written, used_ - written,
-                                  spilled_ + static_cast<off_t>(written));
-      if (n < 0) failFile("write", file_, errno);
-      written += static_cast<size_t>(n);
+  choice_.run(file_, [&](const std::string& name) {
+    if (fd_ < 0) openTemporary(name);
+    if (writeAllAt(choice_.os(), fd_, {block_->data(), used_}, spilled_) < 0) {
+      failFile("write", name, errno);
     }
   });
   spilled_ += static_cast<off_t>(used_);

@@ -3,7 +3,8 @@
 // bounded whatever their number and nothing reaches that file before the whole write is known.
 //
 // The temporary file is the user's own: created exclusively (0600, never through a link) in the
-// directory of the file, under the name of a temporary file of that file
+// directory of the file (of the name it goes by in the choice, walked under the trust rule of
+// io/trusted_path.h), under the name of a temporary file of that file
 // ("<file>.new-<process>-<n>"), and its name is removed at once, so nothing is left behind however
 // the program ends and no other program finds it by its name. Its directory is the one the user
 // keeps the card file in, which the running choice has locked, rather than $TMPDIR: that may be a
@@ -15,17 +16,19 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "io/locked_block.h"
 #include "io/menu_choice.h"
+#include "io/trusted_path.h"
 
 namespace talveron {
 
 class StagedBytes {
  public:
-  // The bytes are for `file`; a temporary file goes beside it.
+  // The bytes are for `file`; a temporary file goes beside the name it goes by.
   StagedBytes(MenuChoice& choice, std::string file);
   StagedBytes(const StagedBytes&) = delete;
   StagedBytes& operator=(const StagedBytes&) = delete;
@@ -43,15 +46,17 @@ class StagedBytes {
 
  private:
   void spill();
-  void openTemporary();
+  // Creates the temporary file beside `file`, the name the file goes by in the step.
+  void openTemporary(const std::string& file);
 
   MenuChoice& choice_;
   std::string file_;
   std::unique_ptr<LockedBlock> block_;  // the bytes kept in memory, after those spilled
   size_t used_ = 0;
-  int fd_ = -1;           // the temporary file, once the block has overflowed
-  std::string leftName_;  // a name whose removal failed, removed again at the end
-  off_t spilled_ = 0;     // how many bytes the temporary file holds
+  int fd_ = -1;                             // the temporary file, once the block has overflowed
+  std::string leftName_;                    // a name whose removal failed, removed again at the end
+  std::optional<CheckedDirectory> leftIn_;  // the directory it was left in
+  off_t spilled_ = 0;                       // how many bytes the temporary file holds
 };
 
 }  // namespace talveron
