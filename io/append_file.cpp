@@ -155,6 +155,7 @@ void AppendFile::close() {
   if (byRewrite) appendByRewrite();
   done_ = true;
   choice_.settle();
+  added_.removeLeftName();
   // A file this append created is there for good only once its directory is flushed too.
   if (createdFile_ && !byRewrite) flushDirectoryOf(choice_, createdFile_->path);
 }

@@ -50,9 +50,23 @@ void StagedBytes::openTemporary(const std::string& file) {
   fd_ = fd;
   // Read and written through the descriptor alone from here on.
   if (os.unlinkAt(directory.at(), name) < 0) {
+    leftPath_ = directoryOf(file) + "/" + name;
     leftName_ = name;
     leftIn_.emplace(std::move(directory));
   }
+}
+
+void StagedBytes::removeLeftName() {
+  if (!leftIn_) return;
+  choice_.run(
+      file_,
+      [&](const std::string&) {
+        if (choice_.os().unlinkAt(leftIn_->at(), leftName_) < 0 && errno != ENOENT) {
+          failFile("delete", leftPath_, errno);
+        }
+      },
+      Stage::kDone);
+  leftIn_.reset();
 }
 
 void StagedBytes::spill() {

@@ -44,6 +44,11 @@ class StagedBytes {
   // whole).
   void replay(const std::function<void(std::string_view)>& sink);
 
+  // A temporary file whose name could not be removed at once is removed once the write it
+  // served is done: a failure then is one after the work is done, said and given up, and the
+  // name is tried once more at the end.
+  void removeLeftName();
+
  private:
   void spill();
   // Creates the temporary file beside `file`, the name the file goes by in the step.
@@ -54,7 +59,8 @@ class StagedBytes {
   std::unique_ptr<LockedBlock> block_;  // the bytes kept in memory, after those spilled
   size_t used_ = 0;
   int fd_ = -1;                             // the temporary file, once the block has overflowed
-  std::string leftName_;                    // a name whose removal failed, removed again at the end
+  std::string leftName_;                    // a name whose removal failed, removed again later
+  std::string leftPath_;                    // the same with its directory, for the messages
   std::optional<CheckedDirectory> leftIn_;  // the directory it was left in
   off_t spilled_ = 0;                       // how many bytes the temporary file holds
 };

@@ -79,7 +79,30 @@ struct Operation {
   Command command;
   DirectoryFiles before;
   DirectoryFiles after;
+  std::string imported = kImported;  // the CSV file an import reads
+  std::string report = "1 card added\n";
 };
+
+// More cards than an import keeps in memory: the rest wait in a temporary file of their own
+// until the append.
+constexpr int kManyCards = 20000;
+std::string manyImported() {
+  std::string csv = "name,account,expires,address,city_state_zip,phone,credit_line,annual_fee\n";
+  for (int i = 0; i < kManyCards; ++i) {
+    csv += "Bank " + std::to_string(i) + ",7000 " + std::to_string(i) +
+           ",1/30,Box 9,City 9,"
+           "555-0009,100,5\n";
+  }
+  return csv;
+}
+std::string manyAdded() {
+  std::string lines;
+  for (int i = 0; i < kManyCards; ++i) {
+    lines += cardLine({"Bank " + std::to_string(i), "7000 " + std::to_string(i), "1/30", "Box 9",
+                       "City 9", "555-0009", 100, 5});
+  }
+  return lines;
+}
 
 const Operation kOperations[] = {
     {"import", Command::kImport, {{"MDX.DAT", kOld}}, {{"MDX.DAT", kOld + kAdded}}},
@@ -103,6 +126,12 @@ const Operation kOperations[] = {
      {{"MDX.AGE", "-> cards.age"}, {"cards.age", sealedHolding(kOld + kAdded)}}},
     {"seal", Command::kSeal, {{"MDX.DAT", kOld}}, {{"MDX.AGE", sealedHolding(kOld)}}},
     {"unseal", Command::kUnseal, {{"MDX.AGE", sealedHolding(kOld)}}, {{"MDX.DAT", kOld}}},
+    {"import of more cards than are kept in memory",
+     Command::kImport,
+     {{"MDX.DAT", kOld}},
+     {{"MDX.DAT", kOld + manyAdded()}},
+     manyImported(),
+     std::to_string(kManyCards) + " cards added\n"},
 };
 
 bool holdsSealed(const DirectoryFiles& files) {
@@ -111,7 +140,7 @@ bool holdsSealed(const DirectoryFiles& files) {
 }
 
 std::string expectedOutput(const Operation& operation) {
-  return operation.command == Command::kImport ? "1 card added\n" : "";
+  return operation.command == Command::kImport ? operation.report : "";
 }
 
 struct Outcome {
@@ -132,10 +161,7 @@ std::string scratchDirectory() {
 
 class CommandFaults : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::ofstream(source_ + "in.csv", std::ios::binary) << kImported;
-    sealed_[kOld] = sealBytes(newSealKey(kPassphrase, kWorkFactor), kOld);
-  }
+  void SetUp() override { sealed_[kOld] = sealBytes(newSealKey(kPassphrase, kWorkFactor), kOld); }
   void TearDown() override {
     std::filesystem::remove_all(data_);
     std::filesystem::remove_all(source_);
@@ -190,6 +216,7 @@ int CommandFaults::runCommand(const Operation& operation, Os& os, std::ostream& 
   ScriptedPrompt prompt(typed);
   if (operation.command == Command::kImport) {
     const std::string file = source_ + "in.csv";
+    std::ofstream(file, std::ios::binary) << operation.imported;
     const std::vector<std::string_view> arguments = {"import",   "--data", data_,
                                                      "--format", "csv",    file};
     return runCompanion(arguments, os, prompt, kToday, out, err);
@@ -269,6 +296,17 @@ bool cleaningUpRefused(const Operation& operation, const Outcome& run) {
   return left;
 }
 
+// After the work is done, a temporary file whose removal the system refused to the end stays
+// beside the new files, and the warning names it.
+bool removalRefusedOncePlaced(const Operation& operation, const Outcome& run) {
+  const std::vector<int>& failed = run.trace.failed;
+  if (failed.empty() || run.trace.call(failed.back()) != "unlink") return false;
+  const std::string removed = std::filesystem::path(run.trace.path(failed.back())).filename();
+  DirectoryFiles files = run.files;
+  return files.erase(removed) == 1 && files == operation.after &&
+         run.err.find(removed) != std::string::npos;
+}
+
 bool oneLine(const std::string& text) {
   return text.starts_with("talveron: ") && text.find('\n') == text.size() - 1;
 }
@@ -294,7 +332,8 @@ void expectNoPlainCards(const Operation& operation, const Outcome& run, const st
 
 void expectHonest(const Operation& operation, const Outcome& run, const std::string& what) {
   if (run.status == 0) {
-    EXPECT_TRUE(run.files == operation.after) << what << ": done, yet " << describe(run.files);
+    EXPECT_TRUE(run.files == operation.after || removalRefusedOncePlaced(operation, run))
+        << what << ": done, yet " << describe(run.files);
     EXPECT_EQ(run.out, expectedOutput(operation)) << what;
     if (!run.err.empty()) {
       EXPECT_TRUE(oneLine(run.err)) << what << ": " << run.err;
