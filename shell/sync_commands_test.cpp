@@ -4,15 +4,13 @@
 #include "shell/sync_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cardfile/card_line.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/sealed_bytes.h"
 
@@ -27,21 +25,9 @@ struct Ran {
   std::string err;
 };
 
-class SyncCommands : public ::testing::Test {
+class SyncCommands : public ::testing::Test, public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talveron-sync-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  SyncCommands() : ScratchDirectory("talveron-sync") {}
   Ran run(std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     ScriptedPrompt prompt(std::move(typed));
@@ -51,7 +37,6 @@ class SyncCommands : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  std::filesystem::path dir_;
   Os os_;
 };
 
@@ -93,9 +78,9 @@ TEST_F(SyncCommands, HelpShowsTheCommandsUsage) {
 }
 
 TEST_F(SyncCommands, AConflictNamesTheCardInUtf8AndTheStatusIsOne) {
-  write("base", card("Caf\x82", "1") + card("B", "1") + card("C", "1"));
-  write("ours", card("Caf\x82", "2") + card("B", "2") + card("C", "1"));
-  write("theirs", card("Caf\x82", "3") + card("C", "3"));
+  writeFile("base", card("Caf\x82", "1") + card("B", "1") + card("C", "1"));
+  writeFile("ours", card("Caf\x82", "2") + card("B", "2") + card("C", "1"));
+  writeFile("theirs", card("Caf\x82", "3") + card("C", "3"));
   const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "");
@@ -107,17 +92,18 @@ TEST_F(SyncCommands, AConflictNamesTheCardInUtf8AndTheStatusIsOne) {
 }
 
 TEST_F(SyncCommands, ACleanMergeIsStatusZeroAndSaysNothing) {
-  write("base", card("A", "1"));
-  write("ours", card("A", "1") + card("O", "1"));
-  write("theirs", card("A", "2"));
+  writeFile("base", card("A", "1"));
+  writeFile("ours", card("A", "1") + card("O", "1"));
+  writeFile("theirs", card("A", "2"));
   const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out + ran.err, "");
 }
 
 TEST_F(SyncCommands, TextconvPrintsCardLinesAsUtf8) {
-  write("plain", "Caf\x82,\"4000\x07\",1/30,,,,100,5\r\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
-  write("sealed", sealBytes(newSealKey("pass", 1), card("Caf\x82", "1")));
+  writeFile("plain",
+            "Caf\x82,\"4000\x07\",1/30,,,,100,5\r\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
+  writeFile("sealed", sealBytes(newSealKey("pass", 1), card("Caf\x82", "1")));
   const Ran plain = run({"textconv", path("plain")});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(

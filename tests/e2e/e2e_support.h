@@ -2,15 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/scratch_directory.h"
 
 namespace talveron::e2e {
 
@@ -78,29 +75,9 @@ inline bool terminalRestored(const std::string& stty) {
   return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;
 }
 
-class E2eTest : public ::testing::Test {
+class E2eTest : public ::testing::Test, public testing::ScratchDirectory {
  protected:
-  E2eTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talveron-e2e-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~E2eTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::filesystem::path dir_;
+  E2eTest() : ScratchDirectory("talveron-e2e") {}
 };
 
 }  // namespace talveron::e2e
