@@ -35,6 +35,13 @@ class CardFileMerge : public ::testing::Test, public testing::ScratchDirectory {
     VersionKeys keys(prompt);
     return mergeCardFiles(run.choice(), {path("base"), path("ours"), path("theirs")}, keys);
   }
+  // Base A, ours A and O, theirs A and T, each sealed under `key`; the bytes of ours.
+  std::string writeSealedVersions(const SealKey& key) const {
+    writeFile("base", sealBytes(key, card("A")));
+    writeFile("ours", sealBytes(key, card("A") + card("O")));
+    writeFile("theirs", sealBytes(key, card("A") + card("T")));
+    return readFile("ours");
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(dir())) {
@@ -85,10 +92,7 @@ TEST_F(CardFileMerge, ConflictsKeepAValidCardFile) {
 
 TEST_F(CardFileMerge, SealedVersionsAskOnceAndTheResultIsSealedUnderOursHeader) {
   const SealKey key = newSealKey("pass", 1);
-  writeFile("base", sealBytes(key, card("A")));
-  writeFile("ours", sealBytes(key, card("A") + card("O")));
-  writeFile("theirs", sealBytes(key, card("A") + card("T")));
-  const std::string before = readFile("ours");
+  const std::string before = writeSealedVersions(key);
   ScriptedPrompt prompt({"pass"});
   EXPECT_TRUE(merge(prompt).empty());
   EXPECT_EQ(prompt.prompts(), std::vector<std::string>{"Passphrase: "});
@@ -128,10 +132,7 @@ TEST_F(CardFileMerge, PlainOursWithSealedTheirsGivesASealedResult) {
 
 TEST_F(CardFileMerge, AWrongPassphraseOrNoTerminalLeavesOursAsItWas) {
   const SealKey key = newSealKey("pass", 1);
-  writeFile("base", sealBytes(key, card("A")));
-  writeFile("ours", sealBytes(key, card("A") + card("O")));
-  writeFile("theirs", sealBytes(key, card("A") + card("T")));
-  const std::string before = readFile("ours");
+  const std::string before = writeSealedVersions(key);
   for (const std::vector<std::string>& typed :
        {std::vector<std::string>{"wrong"}, std::vector<std::string>{}}) {
     ScriptedPrompt prompt(typed);
