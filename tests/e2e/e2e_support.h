@@ -27,6 +27,17 @@ inline void enter(TmuxSession& session, const std::string& text) {
   session.press("Enter");
 }
 
+// At the question on the first card's entries: Y, END at the second entry, then `diskKey` at the
+// disk prompt.
+inline void confirmOneCardUpToTheDisk(TmuxSession& session, const std::string& diskKey = "Enter") {
+  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
+  session.type("Y");
+  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
+  enter(session, "END");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press(diskKey);
+}
+
 // Menu choice 3: one card, its fields typed in the order the entry screen asks for them (name,
 // account, credit line, annual fee, expires, address, city, phone), then END and ENTER at the
 // disk prompt.
@@ -34,12 +45,7 @@ inline void addOneCardUpToTheDisk(TmuxSession& session, std::initializer_list<st
   session.type("3");
   ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
   for (const std::string& field : fields) enter(session, field);
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  confirmOneCardUpToTheDisk(session);
 }
 
 // The same, back to the main menu.
