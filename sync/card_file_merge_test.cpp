@@ -42,14 +42,6 @@ class CardFileMerge : public ::testing::Test, public testing::ScratchDirectory {
     writeFile("theirs", sealBytes(key, card("A") + card("T")));
     return readFile("ours");
   }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::sort(found.begin(), found.end());
-    return found;
-  }
 
   Os os_;
   std::ostringstream out_;
