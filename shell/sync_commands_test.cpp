@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cardfile/card_line.h"
+#include "tests/support/fault_matrix.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/sealed_bytes.h"
@@ -29,11 +31,14 @@ class SyncCommands : public ::testing::Test, public testing::ScratchDirectory {
  protected:
   SyncCommands() : ScratchDirectory("talveron-sync") {}
   Ran run(std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
+    return runOn(os_, std::move(arguments), std::move(typed));
+  }
+  Ran runOn(Os& os, std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     ScriptedPrompt prompt(std::move(typed));
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runSyncCommand(views, os_, prompt, "/usr/bin/talveron", out, err);
+    const int status = runSyncCommand(views, os, prompt, "/usr/bin/talveron", out, err);
     return {status, out.str(), err.str()};
   }
 
@@ -98,6 +103,49 @@ TEST_F(SyncCommands, ACleanMergeIsStatusZeroAndSaysNothing) {
   const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out + ran.err, "");
+}
+
+// Whichever call of a merge fails, once or for ever, ours holds the merged cards when the merge
+// says it is done and is as it was when it says it failed, plain or sealed, and nothing is left
+// beside the versions.
+TEST_F(SyncCommands, AFailedCallOfAMergeLeavesOursAsItWasOrMerged) {
+  const SealKey key = newSealKey("pass", 1);
+  const std::string merged = card("A", "1") + card("O", "1") + card("T", "1");
+  for (const bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed" : "plain");
+    const auto version = [&](const std::string& cards) {
+      return sealed ? sealBytes(key, cards) : cards;
+    };
+    const std::string ours = version(card("A", "1") + card("O", "1"));
+    const auto merge = [&](Os& os) {
+      writeFile("base", version(card("A", "1")));
+      writeFile("ours", ours);
+      writeFile("theirs", version(card("A", "1") + card("T", "1")));
+      return runOn(os, {"merge", path("base"), path("ours"), path("theirs")}, {"pass"});
+    };
+    const auto held = [&] {
+      const std::string bytes = readFile("ours");
+      return sealed && bytes != ours ? std::string(openBytes(bytes, "pass").view()) : bytes;
+    };
+    Clock clock;
+    testing::FaultyOs cleanOs(clock);
+    ASSERT_EQ(merge(cleanOs).status, 0);
+    ASSERT_EQ(held(), merged);
+    const testing::CallTrace clean = testing::CallTrace::of(cleanOs);
+    const testing::FailureKind kinds[] = {{EIO, false}, {EIO, true}};
+    testing::forEveryFault(clean, kinds, [&](const testing::Fault& fault) {
+      SCOPED_TRACE(fault.describe(clean));
+      testing::FaultyOs os(clock);
+      fault.applyTo(os);
+      const Ran ran = merge(os);
+      if (ran.status == 0) {
+        EXPECT_EQ(held(), merged);
+      } else {
+        EXPECT_EQ(readFile("ours"), ours) << ran.err;
+      }
+      EXPECT_EQ(names(), (std::vector<std::string>{"base", "ours", "theirs"}));
+    });
+  }
 }
 
 TEST_F(SyncCommands, TextconvPrintsCardLinesAsUtf8) {
