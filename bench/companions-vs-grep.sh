@@ -14,8 +14,7 @@ set -eu
 . "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 rounds=${2:-5}
-binary=$(cd "$build" && pwd)/talveron
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+binary=$(program_in "$build")
 [ -x /usr/bin/time ] || { echo "GNU time (/usr/bin/time, Debian's time) is needed" >&2; exit 1; }
 
 export LC_ALL=C

@@ -11,8 +11,7 @@
 set -eu
 . "$(dirname "$0")/figures.shlib"
 build=${1:-build}
-binary=$(cd "$build" && pwd)/talveron
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+binary=$(program_in "$build")
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 
 export LC_ALL=C

@@ -9,9 +9,9 @@
 #
 #   sh bench/locked-memory.sh [BUILD_DIR]
 set -eu
+. "$(dirname "$0")/figures.shlib"
 build=${1:-build}
-binary=$(cd "$build" && pwd)/talveron
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+binary=$(program_in "$build")
 command -v tmux >/dev/null || { echo "tmux is needed" >&2; exit 1; }
 command -v cc >/dev/null || { echo "a C compiler (cc) is needed for the mlockall shim" >&2; exit 1; }
 

@@ -15,8 +15,7 @@ set -eu
 . "$(dirname "$0")/figures.shlib"
 build=${1:-build}
 rounds=${2:-11}
-binary=$(cd "$build" && pwd)/talveron
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+binary=$(program_in "$build")
 command -v git >/dev/null || { echo "git is needed" >&2; exit 1; }
 
 export LC_ALL=C

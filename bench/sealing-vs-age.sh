@@ -17,8 +17,7 @@
 set -eu
 . "$(dirname "$0")/figures.shlib"
 build=${1:-build}
-binary=$(cd "$build" && pwd)/talveron
-[ -x "$binary" ] || { echo "no program at $binary" >&2; exit 1; }
+binary=$(program_in "$build")
 command -v age >/dev/null || { echo "Debian's age is needed (tools/install-deps test)" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed (tools/install-deps test)" >&2; exit 1; }
 typed="python3 $(cd "$(dirname "$0")" && pwd)/typed_run.py"

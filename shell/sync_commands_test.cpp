@@ -4,15 +4,15 @@
 #include "shell/sync_commands.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cardfile/card_line.h"
+#include "tests/support/fault_matrix.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_prompt.h"
 #include "tests/support/sealed_bytes.h"
 
@@ -27,31 +27,21 @@ struct Ran {
   std::string err;
 };
 
-class SyncCommands : public ::testing::Test {
+class SyncCommands : public ::testing::Test, public testing::ScratchDirectory {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/talveron-sync-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
+  SyncCommands() : ScratchDirectory("talveron-sync") {}
   Ran run(std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
+    return runOn(os_, std::move(arguments), std::move(typed));
+  }
+  Ran runOn(Os& os, std::vector<std::string> arguments, std::vector<std::string> typed = {}) {
     const std::vector<std::string_view> views(arguments.begin(), arguments.end());
     ScriptedPrompt prompt(std::move(typed));
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runSyncCommand(views, os_, prompt, "/usr/bin/talveron", out, err);
+    const int status = runSyncCommand(views, os, prompt, "/usr/bin/talveron", out, err);
     return {status, out.str(), err.str()};
   }
 
-  std::filesystem::path dir_;
   Os os_;
 };
 
@@ -93,9 +83,9 @@ TEST_F(SyncCommands, HelpShowsTheCommandsUsage) {
 }
 
 TEST_F(SyncCommands, AConflictNamesTheCardInUtf8AndTheStatusIsOne) {
-  write("base", card("Caf\x82", "1") + card("B", "1") + card("C", "1"));
-  write("ours", card("Caf\x82", "2") + card("B", "2") + card("C", "1"));
-  write("theirs", card("Caf\x82", "3") + card("C", "3"));
+  writeFile("base", card("Caf\x82", "1") + card("B", "1") + card("C", "1"));
+  writeFile("ours", card("Caf\x82", "2") + card("B", "2") + card("C", "1"));
+  writeFile("theirs", card("Caf\x82", "3") + card("C", "3"));
   const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.out, "");
@@ -107,17 +97,61 @@ TEST_F(SyncCommands, AConflictNamesTheCardInUtf8AndTheStatusIsOne) {
 }
 
 TEST_F(SyncCommands, ACleanMergeIsStatusZeroAndSaysNothing) {
-  write("base", card("A", "1"));
-  write("ours", card("A", "1") + card("O", "1"));
-  write("theirs", card("A", "2"));
+  writeFile("base", card("A", "1"));
+  writeFile("ours", card("A", "1") + card("O", "1"));
+  writeFile("theirs", card("A", "2"));
   const Ran ran = run({"merge", path("base"), path("ours"), path("theirs")});
   EXPECT_EQ(ran.status, 0);
   EXPECT_EQ(ran.out + ran.err, "");
 }
 
+// Whichever call of a merge fails, once or for ever, ours holds the merged cards when the merge
+// says it is done and is as it was when it says it failed, plain or sealed, and nothing is left
+// beside the versions.
+TEST_F(SyncCommands, AFailedCallOfAMergeLeavesOursAsItWasOrMerged) {
+  const SealKey key = newSealKey("pass", 1);
+  const std::string merged = card("A", "1") + card("O", "1") + card("T", "1");
+  for (const bool sealed : {false, true}) {
+    SCOPED_TRACE(sealed ? "sealed" : "plain");
+    const auto version = [&](const std::string& cards) {
+      return sealed ? sealBytes(key, cards) : cards;
+    };
+    const std::string ours = version(card("A", "1") + card("O", "1"));
+    const auto merge = [&](Os& os) {
+      writeFile("base", version(card("A", "1")));
+      writeFile("ours", ours);
+      writeFile("theirs", version(card("A", "1") + card("T", "1")));
+      return runOn(os, {"merge", path("base"), path("ours"), path("theirs")}, {"pass"});
+    };
+    const auto held = [&] {
+      const std::string bytes = readFile("ours");
+      return sealed && bytes != ours ? std::string(openBytes(bytes, "pass").view()) : bytes;
+    };
+    Clock clock;
+    testing::FaultyOs cleanOs(clock);
+    ASSERT_EQ(merge(cleanOs).status, 0);
+    ASSERT_EQ(held(), merged);
+    const testing::CallTrace clean = testing::CallTrace::of(cleanOs);
+    const testing::FailureKind kinds[] = {{EIO, false}, {EIO, true}};
+    testing::forEveryFault(clean, kinds, [&](const testing::Fault& fault) {
+      SCOPED_TRACE(fault.describe(clean));
+      testing::FaultyOs os(clock);
+      fault.applyTo(os);
+      const Ran ran = merge(os);
+      if (ran.status == 0) {
+        EXPECT_EQ(held(), merged);
+      } else {
+        EXPECT_EQ(readFile("ours"), ours) << ran.err;
+      }
+      EXPECT_EQ(names(), (std::vector<std::string>{"base", "ours", "theirs"}));
+    });
+  }
+}
+
 TEST_F(SyncCommands, TextconvPrintsCardLinesAsUtf8) {
-  write("plain", "Caf\x82,\"4000\x07\",1/30,,,,100,5\r\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
-  write("sealed", sealBytes(newSealKey("pass", 1), card("Caf\x82", "1")));
+  writeFile("plain",
+            "Caf\x82,\"4000\x07\",1/30,,,,100,5\r\n\"B\",\"1\",\"\",\"\",\"\",\"\",0,0\r\n");
+  writeFile("sealed", sealBytes(newSealKey("pass", 1), card("Caf\x82", "1")));
   const Ran plain = run({"textconv", path("plain")});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(

@@ -49,21 +49,40 @@ struct Search {
                                                                           : at(values, i - 1) + 1;
   }
 
+  // Step `d` of one path on diagonal `k`: from where the steps before let it start, along the
+  // lines that are the same in both sequences (read from their ends for the backward path); how
+  // far it reached.
+  template <bool kFromEnd>
+  long extend(std::vector<long>& reached, long k, long d) {
+    const long i = offset + k;
+    long x = reach(reached, i, k, d);
+    long y = x - k;
+    while (x < n && y < m && (kFromEnd ? a[n - x - 1] == b[m - y - 1] : a[x] == b[y])) {
+      ++x;
+      ++y;
+    }
+    at(reached, i) = x;
+    return x;
+  }
+  // Whether a point a path reached is inside the box; a diagonal that has left it narrows the
+  // range of diagonals the path's later steps try, at that end.
+  bool inBox(long x, long y, long& start, long& end) {
+    if (x > n) {
+      end += 2;
+      return false;
+    }
+    if (y > m) {
+      start += 2;
+      return false;
+    }
+    return true;
+  }
+
   std::optional<std::pair<long, long>> forwardStep(long d) {
     for (long k = -d + start1; k <= d - end1; k += 2) {
-      const long i = offset + k;
-      long x = reach(forward, i, k, d);
-      long y = x - k;
-      while (x < n && y < m && a[x] == b[y]) {
-        ++x;
-        ++y;
-      }
-      at(forward, i) = x;
-      if (x > n) {
-        end1 += 2;
-      } else if (y > m) {
-        start1 += 2;
-      } else {
+      const long x = extend<false>(forward, k, d);
+      const long y = x - k;
+      if (inBox(x, y, start1, end1)) {
         if (x + y > bestSum) {
           bestSum = x + y;
           best = {x, y};
@@ -79,19 +98,8 @@ struct Search {
 
   std::optional<std::pair<long, long>> backwardStep(long d) {
     for (long k = -d + start2; k <= d - end2; k += 2) {
-      const long i = offset + k;
-      long x = reach(backward, i, k, d);
-      long y = x - k;
-      while (x < n && y < m && a[n - x - 1] == b[m - y - 1]) {
-        ++x;
-        ++y;
-      }
-      at(backward, i) = x;
-      if (x > n) {
-        end2 += 2;
-      } else if (y > m) {
-        start2 += 2;
-      } else if (!front) {
+      const long x = extend<true>(backward, k, d);
+      if (inBox(x, x - k, start2, end2) && !front) {
         const long j = offset + delta - k;
         if (j >= 0 && j < length && at(forward, j) != -1 && at(forward, j) >= n - x) {
           return std::pair{at(forward, j), offset + at(forward, j) - j};

@@ -2,15 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 
 #include "tests/e2e/tmux_session.h"
+#include "tests/support/scratch_directory.h"
 
 namespace talveron::e2e {
 
@@ -30,6 +27,17 @@ inline void enter(TmuxSession& session, const std::string& text) {
   session.press("Enter");
 }
 
+// At the question on the first card's entries: Y, END at the second entry, then `diskKey` at the
+// disk prompt.
+inline void confirmOneCardUpToTheDisk(TmuxSession& session, const std::string& diskKey = "Enter") {
+  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
+  session.type("Y");
+  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
+  enter(session, "END");
+  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
+  session.press(diskKey);
+}
+
 // Menu choice 3: one card, its fields typed in the order the entry screen asks for them (name,
 // account, credit line, annual fee, expires, address, city, phone), then END and ENTER at the
 // disk prompt.
@@ -37,12 +45,7 @@ inline void addOneCardUpToTheDisk(TmuxSession& session, std::initializer_list<st
   session.type("3");
   ASSERT_TRUE(session.waitForText("Entry # : 1", 5)) << session.picture();
   for (const std::string& field : fields) enter(session, field);
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  confirmOneCardUpToTheDisk(session);
 }
 
 // The same, back to the main menu.
@@ -78,29 +81,9 @@ inline bool terminalRestored(const std::string& stty) {
   return stty.find(" icanon") != std::string::npos && stty.find(" echo ") != std::string::npos;
 }
 
-class E2eTest : public ::testing::Test {
+class E2eTest : public ::testing::Test, public testing::ScratchDirectory {
  protected:
-  E2eTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "talveron-e2e-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~E2eTest() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-  const std::filesystem::path& dir() const { return dir_; }
-  std::string readFile(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
-  void writeFile(const std::string& name, const std::string& bytes) const {
-    std::ofstream(dir_ / name, std::ios::binary) << bytes;
-  }
-
- private:
-  std::filesystem::path dir_;
+  E2eTest() : ScratchDirectory("talveron-e2e") {}
 };
 
 }  // namespace talveron::e2e

@@ -71,12 +71,8 @@ TEST_F(EditingKeysE2e, ArrowsHomeEndInsAndDelEditTheCardName) {
        {"1234", "1500", "20", "11/91", "P.O. Box 15", "Springfield, ST 00000", "800-555-0100"}) {
     enter(session, field);
   }
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  confirmOneCardUpToTheDisk(session);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
   EXPECT_EQ(readFile("MDX.DAT"),
             "\"First Bank\",\"1234\",\"11/91\",\"P.O. Box 15\",\"Springfield, ST 00000\","
@@ -98,12 +94,8 @@ TEST_F(EditingKeysE2e, APasteIsTypedIntoTheEntryAndAnswersNoPrompt) {
   expectEntry(session, kNameRow, kNameColumn, "VisaCard****************", 8);
   session.press("Enter");
   for (const char* field : {"1", "2", "3", "1/99", "a", "b", "c"}) enter(session, field);
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  confirmOneCardUpToTheDisk(session);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
   EXPECT_EQ(readFile("MDX.DAT"), "\"VisaCard\",\"1\",\"1/99\",\"a\",\"b\",\"c\",2,3\r\n");
   // At the menu, a pasted 8 ends nothing; the typed one does.

@@ -48,12 +48,8 @@ TEST_F(KeyboardE2e, KeypadKeysAreTheCharactersPrintedOnThem) {
   enter(session, "Town");
   ASSERT_TRUE(session.waitForCursor(18, 20)) << session.picture();
   pressAll(session, {"KP+", "KP1", "KP-", "KP5", "KP5", "KP5", "KP*", "KPEnter"});
-  ASSERT_TRUE(session.waitForText("Are Entries Correct (Y/N):", 21)) << session.picture();
-  session.type("Y");
-  ASSERT_TRUE(session.waitForText("Entry # : 2", 5)) << session.picture();
-  enter(session, "END");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("KPEnter");
+  confirmOneCardUpToTheDisk(session, "KPEnter");
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
   EXPECT_EQ(readFile("MDX.DAT"),
             "\"Bank\",\"1234\",\"11/91\",\"Box 1\",\"Town\",\"+1-555*\",1500,20.5\r\n");

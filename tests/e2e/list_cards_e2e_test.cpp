@@ -53,11 +53,8 @@ TEST_F(ListCardsE2e, OnTheScreenOnAFileAndThroughACommand) {
                               {"TALVERON_LPT2", "|cat > " + (dir() / "piped.txt").string()}});
   reachMenu(session);
 
-  session.type("1");
-  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
-  session.type("S");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  startListing(session);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
   const auto rows = session.rows();
   EXPECT_EQ(glyphsAt(rows, 2, 30, 20), "Credit Cards on File");

@@ -114,7 +114,6 @@ class OtherUsersPathE2e : public E2eTest {
       if (entry.path().filename().string().front() != '.') std::filesystem::remove_all(entry);
     }
   }
-  std::string path(const std::string& name) const { return (dir() / name).string(); }
   void own(const std::string& name, uid_t owner) {
     ASSERT_EQ(::lchown(path(name).c_str(), owner, owner), 0) << name;
   }

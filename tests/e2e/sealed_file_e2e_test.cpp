@@ -88,11 +88,8 @@ TEST_F(SealedFileE2e, AddListAndDeleteOnASealedFileThatAgeThenOpens) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(names(), std::vector<std::string>{"MDX.AGE"});
 
-  session.type("1");
-  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
-  session.type("S");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  startListing(session);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
   ASSERT_TRUE(session.waitForText("Gamma", 8)) << session.picture();
   session.press("Enter");

@@ -49,15 +49,6 @@ TEST_F(ShellE2e, TitleMenuAndExit) {
   EXPECT_TRUE(terminalRestored(session.sttyAfterExit()));
 }
 
-// Lists the cards on the screen (menu choice 1) up to the first card's row, from the menu.
-void listOnTheScreen(TmuxSession& session) {
-  session.type("1");
-  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
-  session.type("S");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
-}
-
 // --data answers the data path question: the title shows, the question is not asked, and the
 // menu works on that path; a directory may leave out its closing "/", and a path that is wrong
 // meets the message a typed one meets when a choice first opens the file.
@@ -74,7 +65,7 @@ TEST_F(ShellE2e, DataOnTheCommandLineAnswersTheDataPathQuestion) {
     ASSERT_TRUE(session.waitForText("Press SpaceBar to continue", 22)) << session.picture();
     session.press("Space");
     ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
-    listOnTheScreen(session);
+    startListing(session);
     ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
     EXPECT_EQ(glyphsAt(session.rows(), 6, 1, 14), "First Bank    ");
     session.press("Enter");
@@ -87,7 +78,7 @@ TEST_F(ShellE2e, DataOnTheCommandLineAnswersTheDataPathQuestion) {
   ASSERT_TRUE(wrong.waitForText("Press SpaceBar to continue", 22)) << wrong.picture();
   wrong.press("Space");
   ASSERT_TRUE(wrong.waitForText("*** MENU ***", 3)) << wrong.picture();
-  listOnTheScreen(wrong);
+  startListing(wrong);
   ASSERT_TRUE(wrong.waitForText("FILE NOT FOUND. NEW FILE NAME? ")) << wrong.picture();
   wrong.press("Escape");
   ASSERT_TRUE(wrong.waitForText("*** MENU ***", 3)) << wrong.picture();

@@ -31,11 +31,9 @@ TEST_F(TerminalControlE2e, CtrlZSuspendsAndFgRepaintsTheScreenExactly) {
   session.type("8");
   enter(session, "echo rc=$?");
   ASSERT_TRUE(session.waitForText("rc=0")) << session.picture();
-  enter(session, "stty -g > .after");
-  for (int i = 0; i < 200 && !std::filesystem::exists(dir() / ".after"); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The shell says when the file is written (the line typed shows "saved=$?", not its value).
+  enter(session, "stty -g > .after && echo saved=$?");
+  ASSERT_TRUE(session.waitForText("saved=0")) << session.picture();
   EXPECT_EQ(readFile(".stopped"), readFile(".before"));
   EXPECT_EQ(readFile(".after"), readFile(".before"));
 }
@@ -113,10 +111,13 @@ TEST_F(TerminalControlE2e, KeysTypedBehindTheSmallWindowNoticeDoNothing) {
   }
   EXPECT_EQ(other, 0) << session.picture();
   EXPECT_NE(cells[0][0].background, 0);
-  session.type("3");
-  session.type("Behind");
-  session.press("Enter");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Each key is dropped with the bell before the next is typed, so none is left to be read once
+  // the window is large enough.
+  for (const char* key : {"3", "B", "e", "h", "i", "n", "d", "Enter"}) {
+    const int bells = session.bells();
+    session.press(key);
+    ASSERT_TRUE(session.waitForBellsAfter(bells)) << key << session.picture();
+  }
   session.resize(80, 25);
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
   session.type("8");

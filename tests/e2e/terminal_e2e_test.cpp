@@ -144,11 +144,8 @@ TEST_F(TerminalE2e, WithoutUnicodeFramesAreLinesAndOtherBytesQuestionMarks) {
   ASSERT_TRUE(session.waitForText("Enter Drive & Path for Data File:", 12)) << session.picture();
   enter(session, "A:");
   ASSERT_TRUE(session.waitForText("*** MENU ***", 3)) << session.picture();
-  session.type("1");
-  ASSERT_TRUE(session.waitForText("Send output to [S]creen or [P]rinter", 12)) << session.picture();
-  session.type("S");
-  ASSERT_TRUE(session.waitForText("Insert data disk - press enter", 16)) << session.picture();
-  session.press("Enter");
+  startListing(session);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(session.waitForText("Press ENTER to continue.", 22)) << session.picture();
   const std::vector<std::string> rows = session.rows();
   // ESCAPE, byte 130 and byte 1 each show as "?"; the screen was not cleared by the name.

@@ -20,9 +20,7 @@ class FaultyOs : public Os {
   // Makes the next `times` calls named `call` ("open", "read", "pread", "pwrite", "write",
   // "fsync", "fstat", "fchmod", "fchown", "flock", "stat", "lstat", "readlink", "rename",
   // "unlink", "ftruncate", "reserve", "close", "list", "run") fail with `error`, on paths
-  // containing
-  // `pathPart`,
-  // after `skip` such calls have gone through.
+  // containing `pathPart`, after `skip` such calls have gone through.
   void failNext(std::string call, int error, int times = 1, std::string pathPart = "",
                 int skip = 0);
   // Makes the call with this place in the sequence of all calls (0 the first) fail with `error`,

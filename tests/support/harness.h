@@ -13,6 +13,7 @@
 #include "shell/screen_recovery.h"
 #include "store/card_store.h"
 #include "tests/support/faulty_os.h"
+#include "tests/support/scratch_directory.h"
 #include "tests/support/scripted_terminal.h"
 
 namespace talveron {
@@ -34,13 +35,17 @@ class Harness {
   bool run(const std::function<void(App&)>& function);
 
   // The data directory, with a trailing "/", already set as the data path.
-  std::string dir() const { return dir_.string() + "/"; }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string readFile(const std::string& name) const;
-  void writeFile(const std::string& name, const std::string& bytes) const;
-  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+  std::string dir() const { return scratch_.dir().string() + "/"; }
+  std::string path(const std::string& name) const { return scratch_.path(name); }
+  std::string readFile(const std::string& name) const { return scratch_.readFile(name); }
+  void writeFile(const std::string& name, const std::string& bytes) const {
+    scratch_.writeFile(name, bytes);
+  }
+  bool exists(const std::string& name) const {
+    return std::filesystem::exists(scratch_.dir() / name);
+  }
   // The names in the data directory, as the system lists them (never through a seam), sorted.
-  std::vector<std::string> namesOnDisk() const;
+  std::vector<std::string> namesOnDisk() const { return scratch_.names(); }
 
   const ScreenModel& screen() const { return kit.screen(); }
 
@@ -55,7 +60,9 @@ class Harness {
   App app{kit, clock, store, failures, DeviceSettings{}};
 
  private:
-  std::filesystem::path dir_;
+  // Declared last: the directory goes right after the destructor's body, before the members
+  // above are destroyed.
+  ScratchDirectory scratch_{"talveron-test"};
 };
 
 }  // namespace talveron::testing

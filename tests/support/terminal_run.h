@@ -69,12 +69,12 @@ class TerminalProgram {
   size_t from_ = 0;
 };
 
-// Runs `argv` in `directory`. For each prompt in turn, once that text has appeared on the
-// terminal, types its answer and a line end; all within a minute.
 // In a child process: runs `argv` (the program first) in place of the child; status 127 when it
 // cannot.
 [[noreturn]] void execProgram(const std::vector<std::string>& argv);
 
+// Runs `argv` in `directory`. For each prompt in turn, once that text has appeared on the
+// terminal, types its answer and a line end; all within a minute.
 TerminalRun runOnTerminal(const std::filesystem::path& directory,
                           const std::vector<std::string>& argv,
                           const std::vector<std::pair<std::string, std::string>>& answers,
