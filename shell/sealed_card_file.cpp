@@ -68,8 +68,7 @@ void SealedCardFile::showNotice() {
 }
 
 bool SealedCardFile::refusesEncoding() {
-  const CardFilesFound found = app_.store.look(app_.choice());
-  if (found.plain || (!found.sealed && !sealed())) return false;
+  if (app_.store.formOnDisk(app_.choice()) == CardForm::kPlain) return false;
   showRefusal("The card file is sealed (MDX.AGE): encoding would write its cards",
               "readable, so it is not done. Press any key.");
   return true;
