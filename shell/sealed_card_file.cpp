@@ -1,16 +1,10 @@
 #include "shell/sealed_card_file.h"
 
-#include <sodium.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <memory>
 #include <string_view>
 
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"
-#include "seal/sealed_cards.h"
 #include "shell/screen_recovery.h"
 
 namespace talveron {

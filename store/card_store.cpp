@@ -1,11 +1,7 @@
 #include "store/card_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
-#include <utility>
 
 #include "io/file_open.h"
 #include "io/files.h"

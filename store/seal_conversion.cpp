@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "io/control_bytes.h"
 #include "io/file_open.h"
 #include "io/files.h"
 #include "io/trusted_path.h"
