@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "cli/command_options.h"
-#include "io/control_bytes.h"
 
 namespace talveron {
 namespace {
@@ -99,10 +98,6 @@ CommandLine ends(std::string output, std::string error, int status) {
   line.status = status;
   return line;
 }
-
-}  // namespace
-
-namespace {
 
 CommandLine usageError(const std::string& problem) {
   return ends("", "talveron: " + problem + "; " + std::string(kUsage) + "\n", 2);

@@ -5,7 +5,6 @@
 #include "cli/card_source.h"
 #include "cli/command_data_path.h"
 #include "cli/command_run.h"
-#include "io/control_bytes.h"
 #include "store/card_store.h"
 #include "store/seal_conversion.h"
 

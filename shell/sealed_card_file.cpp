@@ -1,16 +1,10 @@
 #include "shell/sealed_card_file.h"
 
-#include <sodium.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <memory>
 #include <string_view>
 
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"
-#include "seal/sealed_cards.h"
 #include "shell/screen_recovery.h"
 
 namespace talveron {
@@ -68,8 +62,7 @@ void SealedCardFile::showNotice() {
 }
 
 bool SealedCardFile::refusesEncoding() {
-  const CardFilesFound found = app_.store.look(app_.choice());
-  if (found.plain || (!found.sealed && !sealed())) return false;
+  if (app_.store.formOnDisk(app_.choice()) == CardForm::kPlain) return false;
   showRefusal("The card file is sealed (MDX.AGE): encoding would write its cards",
               "readable, so it is not done. Press any key.");
   return true;

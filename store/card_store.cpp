@@ -1,11 +1,7 @@
 #include "store/card_store.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
-#include <utility>
 
 #include "io/file_open.h"
 #include "io/files.h"
@@ -57,8 +53,7 @@ void CardStore::openAtStart(MenuChoice& choice) {
   keepCardsLocked();
   const SecretBytes opened = openSealed(choice, PassphraseFor::kOpening);
   tellIfUnlocked();
-  session_ = CardForm::kSealed;
-  form_ = session_;
+  form_ = CardForm::kSealed;
 }
 
 void CardStore::enter(MenuChoice& choice, const std::string& file, Access access) {
@@ -79,25 +74,33 @@ std::string CardStore::shownName(const std::string& file) const {
   return plainFile && form_ == CardForm::kSealed ? sealedFile_ : file;
 }
 
+CardForm CardStore::formOf(const CardFilesFound& found) const {
+  if (found.plain) return CardForm::kPlain;
+  return found.sealed ? CardForm::kSealed : form_;
+}
+
+CardForm CardStore::formOnDisk(MenuChoice& choice) {
+  return formOf(look(choice));
+}
+
 void CardStore::pick(MenuChoice& choice) {
   memory_.release();
   const CardFilesFound found = look(choice);
-  if (found.plain || (!found.sealed && session_ == CardForm::kPlain)) {
+  if (formOf(found) == CardForm::kPlain) {
     form_ = CardForm::kPlain;
-  } else if (!found.sealed) {
-    // Neither file, in a sealed session: the cards that are added are sealed into a new MDX.AGE.
-    form_ = CardForm::kSealed;
-    keepCardsLocked();
-    memory_.hold(plainFile_, std::nullopt);
-  } else {
-    form_ = CardForm::kSealed;
-    keepCardsLocked();
-    memory_.hold(plainFile_, openSealed(choice, session_ == CardForm::kSealed
-                                                    ? PassphraseFor::kSealedAgain
-                                                    : PassphraseFor::kSealedMeanwhile));
-    tellIfUnlocked();
+    return;
   }
-  if (found.plain || found.sealed) session_ = form_;
+  keepCardsLocked();
+  if (!found.sealed) {
+    // Neither file, in a sealed session: the cards that are added are sealed into a new MDX.AGE.
+    memory_.hold(plainFile_, std::nullopt);
+    return;
+  }
+  memory_.hold(plainFile_,
+               openSealed(choice, form_ == CardForm::kSealed ? PassphraseFor::kSealedAgain
+                                                             : PassphraseFor::kSealedMeanwhile));
+  form_ = CardForm::kSealed;
+  tellIfUnlocked();
 }
 
 SecretBytes CardStore::openSealed(MenuChoice& choice, PassphraseFor why) {
@@ -151,7 +154,6 @@ void CardStore::tellIfUnlocked() {
 void CardStore::endOperation() noexcept {
   memory_.release();
   picked_ = Picked::kNot;
-  form_ = session_;
 }
 
 }  // namespace talveron

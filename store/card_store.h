@@ -73,6 +73,8 @@ class CardStore : public CardFileGate {
 
   // The form the operation works on (once it has looked at the data path), or the session's.
   CardForm form() const { return form_; }
+  // The form a look at the data path now picks (a step under the choice's recovery).
+  CardForm formOnDisk(MenuChoice& choice);
   // Whether plain cards are held in memory now (an operation on a sealed file is running).
   bool holdsCards() const { return memory_.holding(); }
 
@@ -84,6 +86,8 @@ class CardStore : public CardFileGate {
   enum class Picked { kNot, kUnlocked, kLocked };
   // MDX.DAT, MDX.ENC or MDX.AGE of the data path.
   bool isCardFile(const std::string& file) const;
+  // The form the files found stand for; with neither, the session's.
+  CardForm formOf(const CardFilesFound& found) const;
   void pick(MenuChoice& choice);
   SecretBytes openSealed(MenuChoice& choice, PassphraseFor why);
   const SealKey& unlock(MenuChoice& choice, const SealHeader& header, PassphraseFor why);
@@ -97,7 +101,8 @@ class CardStore : public CardFileGate {
   std::string plainFile_;
   std::string sealedFile_;
   std::optional<SealKey> key_;  // the key of the sealed file last opened
-  CardForm session_ = CardForm::kPlain;
+  // The form of the operation, and between operations the session's: the form last found on
+  // the disk. It turns sealed only once a sealed file has been opened.
   CardForm form_ = CardForm::kPlain;
   Picked picked_ = Picked::kNot;
   bool busy_ = false;  // the store's own steps run: their opens are no operation's first

@@ -9,7 +9,6 @@
 #include <string>
 #include <utility>
 
-#include "io/control_bytes.h"
 #include "io/file_open.h"
 #include "io/files.h"
 #include "io/trusted_path.h"
@@ -116,21 +115,24 @@ class MadeFile {
   bool kept_ = false;
 };
 
-// The whole run under the lock on the data directory.
-void lockDataDirectory(MenuChoice& choice, const CardStore& store) {
+// The start of either conversion, from the file it reads (`from`) to the file it makes (`to`):
+// the whole run under the lock on the data directory, the program's memory kept locked, and
+// under the lock `from` no symbolic link and `to` not there yet.
+void startConversion(MenuChoice& choice, CardStore& store, const std::string& from,
+                     const std::string& to, std::string_view conversion, std::string_view advice) {
   choice.run(store.plainFile(), [&](const std::string& name) { choice.lockFor(name); });
+  store.keepCardsLocked();
+  refuseLink(choice, from, conversion);
+  refuseExisting(choice, to, advice);
 }
 
 }  // namespace
 
 void sealCardFile(MenuChoice& choice, CardStore& store, const NewPassphrase& passphrase,
                   int workFactor) {
-  lockDataDirectory(choice, store);
-  store.keepCardsLocked();
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
-  refuseLink(choice, plain, "seal");
-  refuseExisting(choice, sealed, "unseal it first");
+  startConversion(choice, store, plain, sealed, "seal", "unseal it first");
   // The card file is opened before the passphrase is asked, so a missing one is said at once.
   InputFile::open(choice, plain, Locking::kForWriting)->close();
   const SecretBytes secret = passphrase();
@@ -165,12 +167,9 @@ void sealCardFile(MenuChoice& choice, CardStore& store, const NewPassphrase& pas
 }
 
 void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dialog) {
-  lockDataDirectory(choice, store);
-  store.keepCardsLocked();
   const std::string& plain = store.plainFile();
   const std::string& sealed = store.sealedFile();
-  refuseLink(choice, sealed, "unseal");
-  refuseExisting(choice, plain, "seal or move it first");
+  startConversion(choice, store, sealed, plain, "unseal", "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
   file->close();
