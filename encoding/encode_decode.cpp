@@ -30,6 +30,7 @@ struct Direction {
   ByteShift (*shiftFor)(uint8_t p);
   bool refusesByte255;  // a data byte 255 encodes like 0 and would not come back
   bool checksResult;    // a wrong password gives bytes that are not a data file
+  bool refusesSealed;   // a sealed card file would be written readable
 };
 
 constexpr Direction kEncode{
@@ -41,6 +42,7 @@ constexpr Direction kEncode{
     .shiftFor = encodeShift,
     .refusesByte255 = true,
     .checksResult = false,
+    .refusesSealed = true,
 };
 constexpr Direction kDecode{
     .source = "MDX.ENC",
@@ -51,6 +53,7 @@ constexpr Direction kDecode{
     .shiftFor = decodeShift,
     .refusesByte255 = false,
     .checksResult = true,
+    .refusesSealed = false,
 };
 
 // The files are streamed in blocks of this size; memory does not grow with the file.
@@ -179,6 +182,12 @@ void transformDataFile(App& app, const Direction& direction) {
   // Both directions hold the data file for the whole choice: encoding may delete it, decoding
   // replaces it.
   app.choice().run(dataFilePath(app), [&](const std::string& name) { app.choice().lockFor(name); });
+  // Under the lock the store has picked the card file as it is now: one sealed since the menu
+  // let this choice start is refused here.
+  if (direction.refusesSealed && app.store.form() == CardForm::kSealed) {
+    refuseEncodingSealed(kit);
+    return;
+  }
   Streamed streamed = Streamed::kWhole;
   std::optional<bool> replace;  // the answer about a result that is no card file, once asked
   // The target is written again from the source whenever writing it fails.
@@ -212,6 +221,12 @@ void transformDataFile(App& app, const Direction& direction) {
 }
 
 }  // namespace
+
+void refuseEncodingSealed(Kit& kit) {
+  drawNotice(kit, 3, 74, "The card file is sealed (MDX.AGE): encoding would write its cards",
+             "readable, so it is not done. Press any key.");
+  kit.waitKey();
+}
 
 void encodeDataFile(App& app) {
   transformDataFile(app, kEncode);

@@ -14,4 +14,8 @@ void encodeOrDecode(App& app);
 void encodeDataFile(App& app);
 void decodeDataFile(App& app);
 
+// Says that a sealed card file is not encoded (that would write its cards readable), and waits
+// for a key.
+void refuseEncodingSealed(Kit& kit);
+
 }  // namespace talveron

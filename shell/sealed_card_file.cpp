@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "encoding/encode_decode.h"
 #include "screen/boxes.h"
 #include "screen/program_exit.h"
 #include "screen/secret_text.h"
@@ -63,8 +64,7 @@ void SealedCardFile::showNotice() {
 
 bool SealedCardFile::refusesEncoding() {
   if (app_.store.formOnDisk(app_.choice()) == CardForm::kPlain) return false;
-  showRefusal("The card file is sealed (MDX.AGE): encoding would write its cards",
-              "readable, so it is not done. Press any key.");
+  refuseEncodingSealed(app_.kit);
   return true;
 }
 

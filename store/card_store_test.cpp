@@ -16,6 +16,7 @@
 #include "cards/add_cards.h"
 #include "cli/card_source.h"
 #include "cli/companions.h"
+#include "encoding/encode_decode.h"
 #include "shell/sealed_card_file.h"
 #include "tests/support/harness.h"
 #include "tests/support/screen_fixture.h"
@@ -180,6 +181,29 @@ TEST(CardStore, GoingBackAtTheBoxWithCardsTypedAsksFirst) {
   ASSERT_TRUE(h.run([&](App& app) { file.runChoice(3, [&] { addCards(app); }); }));
   EXPECT_TRUE(asked);
   EXPECT_EQ(filesOf(h), std::vector<std::string>{"MDX.AGE=" + kOld + kAdded});
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// A file sealed after the menu let encoding start, and before encoding held the lock, is found
+// sealed under the lock: encoding is refused then, and nothing readable is written beside it.
+TEST(CardStore, EncodingRefusesAFileSealedBeforeItsLock) {
+  Harness h;
+  h.writeFile("MDX.DAT", kOld);
+  SealedCardFile file(h.app);
+  ASSERT_TRUE(h.run([&](App&) { ASSERT_TRUE(file.open()); }));
+  h.terminal.type("k\r\r" + std::string(kPassphrase) + "\rx");
+  ASSERT_TRUE(h.run([&](App& app) {
+    file.runChoice(7, [&] {
+      change(h, Meanwhile::kSealed);
+      encodeDataFile(app);
+    });
+  }));
+  EXPECT_EQ(testing::textAt(h.screen(), 12, 5, 34), "The card file is sealed (MDX.AGE):");
+  EXPECT_EQ(filesOf(h), std::vector<std::string>{"MDX.AGE=" + kOld});
 }
 
 }  // namespace
