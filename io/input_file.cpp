@@ -39,6 +39,14 @@ std::unique_ptr<InputFile> InputFile::open(MenuChoice& choice, const std::string
   });
 }
 
+off_t InputFile::size() {
+  return choice_.run(file_, [&](const std::string&) {
+    struct stat status {};
+    if (choice_.os().fstat(fd_, &status) < 0) failFile("open", path_, errno);
+    return status.st_size;
+  });
+}
+
 std::unique_ptr<InputFile> InputFile::openStream(MenuChoice& choice, const std::string& path) {
   return choice.run(path, [&](const std::string& name) {
     Os& os = choice.os();

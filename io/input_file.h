@@ -83,6 +83,9 @@ class InputFile final : public Channel {
   // read again from the file; each read is a step under the recovery.
   void readAgain(off_t from, off_t to, const std::function<void(std::string_view)>& sink);
   void close() override;
+  // The length of the file open now (a step under the recovery): the file read, not whatever
+  // stands under its name by then.
+  off_t size();
   // The name the file was opened under.
   const std::string& path() const { return path_; }
 

@@ -19,9 +19,8 @@ const SealKey& keyFor(const SealHeader& header, const SealKey& held, const Chang
 SecretBytes openSealedCards(MenuChoice& choice, const std::string& path, const SealKey& held,
                             const ChangedHeader& changed) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
-  struct stat status {};
   // Room for the whole file at once: the plain bytes are never copied while they grow.
-  SecretBytes plain(choice.os().stat(path, &status) == 0 ? static_cast<size_t>(status.st_size) : 0);
+  SecretBytes plain(static_cast<size_t>(file->size()));
   plain.clear();
   SealedFileReader reader(*file);
   const SealKey& key = keyFor(reader.header(), held, changed);

@@ -56,15 +56,6 @@ void checkPayload(Rewrite& rewrite, size_t headerSize, const SecretBytes& fileKe
   opener.finish();
 }
 
-// The length of a file, a step under the recovery.
-off_t sizeOf(MenuChoice& choice, const std::string& path) {
-  return choice.run(path, [&](const std::string& name) {
-    struct stat status {};
-    if (choice.os().stat(name, &status) < 0) failFile("open", name, errno);
-    return status.st_size;
-  });
-}
-
 // Once the file is in place: it holds the header that was written, which unwraps the file key
 // with the passphrase (so no second key derivation is needed), and it is as long as what was
 // written, whose payload was checked.
@@ -72,7 +63,7 @@ void checkSealed(MenuChoice& choice, const std::string& path, const std::string&
                  off_t size) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
   const bool same = SealedFileReader(*file).header().text == header;
-  const off_t held = sizeOf(choice, path);
+  const off_t held = file->size();
   file->close();
   if (!same || held != size) throw ConversionRefused{path + " does not hold what was sealed"};
 }
@@ -172,9 +163,9 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   startConversion(choice, store, sealed, plain, "unseal", "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealHeader header = SealedFileReader(*file).header();
-  file->close();
   const off_t plainSize = static_cast<off_t>(plainSizeOf(static_cast<uint64_t>(
-      std::max<off_t>(sizeOf(choice, sealed) - static_cast<off_t>(header.text.size()), 0))));
+      std::max<off_t>(file->size() - static_cast<off_t>(header.text.size()), 0))));
+  file->close();
   MadeFile made(choice, plain, sealed);
   Rewrite output(choice, plain);
   bool started = false;

@@ -13,11 +13,6 @@
 namespace talveron {
 namespace {
 
-size_t sizeOf(MenuChoice& choice, const std::string& path) {
-  struct stat status {};
-  return choice.os().stat(path, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
-}
-
 // The cards of plain bytes held in locked memory: the card reader reads them there through a
 // system seam that holds them under the file's own name.
 void readHeldCards(MenuChoice& choice, const std::string& path, SecretBytes plain,
@@ -44,7 +39,7 @@ CardVersion readCardVersion(MenuChoice& choice, const std::string& path, const s
     const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
     if (!looksSealed(file->buffered().substr(0, 256))) {
       CardReader reader(*file);
-      read.cards.read(reader, sizeOf(choice, path));
+      read.cards.read(reader, static_cast<size_t>(file->size()));
       file->close();
       return read;
     }
