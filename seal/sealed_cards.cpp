@@ -19,14 +19,19 @@ const SealKey& keyFor(const SealHeader& header, const SealKey& held, const Chang
 SecretBytes openSealedCards(MenuChoice& choice, const std::string& path, const SealKey& held,
                             const ChangedHeader& changed) {
   const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+  SecretBytes plain = openSealedCards(*file, held, changed);
+  file->close();
+  return plain;
+}
+
+SecretBytes openSealedCards(InputFile& file, const SealKey& held, const ChangedHeader& changed) {
   // Room for the whole file at once: the plain bytes are never copied while they grow.
-  SecretBytes plain(static_cast<size_t>(file->size()));
+  SecretBytes plain(static_cast<size_t>(file.size()));
   plain.clear();
-  SealedFileReader reader(*file);
+  SealedFileReader reader(file);
   const SealKey& key = keyFor(reader.header(), held, changed);
   reader.readPayload(
       key, [&plain](const unsigned char* bytes, size_t size) { plain.append(bytes, size); });
-  file->close();
   return plain;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "io/input_file.h"
 #include "io/menu_choice.h"
 #include "seal/age_format.h"
 #include "seal/secret.h"
@@ -21,6 +22,8 @@ using ChangedHeader = std::function<const SealKey&(const SealHeader& found)>;
 // opens.
 SecretBytes openSealedCards(MenuChoice& choice, const std::string& path, const SealKey& held,
                             const ChangedHeader& changed);
+// The same for a file already open, read from its start.
+SecretBytes openSealedCards(InputFile& file, const SealKey& held, const ChangedHeader& changed);
 
 // Seals `plain` into the file at `path` as one rewrite, under the choice's lock on its
 // directory: the header on the disk is kept (a header that differs from held's goes through

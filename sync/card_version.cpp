@@ -35,24 +35,22 @@ bool looksSealed(std::string_view start) {
 CardVersion readCardVersion(MenuChoice& choice, const std::string& path, const std::string& version,
                             VersionKeys& keys) {
   CardVersion read;
-  {
-    const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
-    if (!looksSealed(file->buffered().substr(0, 256))) {
-      CardReader reader(*file);
-      read.cards.read(reader, static_cast<size_t>(file->size()));
-      file->close();
-      return read;
-    }
+  const std::unique_ptr<InputFile> file = InputFile::open(choice, path);
+  if (!looksSealed(file->buffered().substr(0, 256))) {
+    CardReader reader(*file);
+    read.cards.read(reader, static_cast<size_t>(file->size()));
     file->close();
+    return read;
   }
   try {
-    // No key is held yet: every header goes to the keys.
+    // No key is held yet: every header goes to the keys. The file opened is the one read.
     const SealKey none;
     SecretBytes plain =
-        openSealedCards(choice, path, none, [&](const SealHeader& header) -> const SealKey& {
+        openSealedCards(*file, none, [&](const SealHeader& header) -> const SealKey& {
           read.key = &keys.keyFor(header, version);
           return *read.key;
         });
+    file->close();
     readHeldCards(choice, path, std::move(plain), read.cards);
   } catch (const SealError& error) {
     throw SyncFailed{version + ": " + error.message};
