@@ -176,7 +176,7 @@ void Rewrite::writeAt(off_t offset, std::string_view bytes) {
 }
 
 void Rewrite::reserve(off_t size) {
-  if (failure_) return;
+  if (failure_ || size <= 0) return;
   if (os_.reserve(fd_, size) == 0 || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) {
     return;
   }

@@ -18,6 +18,8 @@ class SealedFileReader {
   explicit SealedFileReader(InputFile& file);
 
   const SealHeader& header() const { return header_; }
+  // Whether the file is armored: its length then says little of the binary file's.
+  bool armored() const { return armor_.has_value(); }
 
   // The rest of the file, opened under `key`; plain bytes reach `sink` one chunk at a time, or,
   // without a sink, the chunks are only authenticated. Throws SealError.

@@ -3,6 +3,7 @@
 #include "shell/seal_commands.h"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -317,6 +318,41 @@ TEST_F(SealCommands, TheStatusSaysWhetherTheCommandIsDone) {
         if (index >= static_cast<int>(os.trace().size())) break;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace talveron
+namespace talveron {
+namespace {
+
+// The binary file as `age -a` writes it: base64 in lines of 64 between the begin and end lines.
+std::string armored(std::string_view binary) {
+  std::string base64(sodium_base64_ENCODED_LEN(binary.size(), sodium_base64_VARIANT_ORIGINAL),
+                     '\0');
+  sodium_bin2base64(base64.data(), base64.size(),
+                    reinterpret_cast<const unsigned char*>(binary.data()), binary.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  base64.resize(base64.size() - 1);
+  std::string text = "-----BEGIN AGE ENCRYPTED FILE-----\n";
+  for (size_t at = 0; at < base64.size(); at += 64) text += base64.substr(at, 64) + "\n";
+  return text + "-----END AGE ENCRYPTED FILE-----\n";
+}
+
+// The room an unseal sets aside beforehand is no more than its cards take, armored or not, so a
+// disk with room for the cards alone takes them.
+TEST_F(SealCommands, UnsealingNeedsRoomForTheCardsAloneArmoredOrNot) {
+  Clock clock;
+  for (const bool armor : {false, true}) {
+    SCOPED_TRACE(armor ? "armored" : "binary");
+    const std::string binary = sealBytes(newSealKey("pass", 1), kCards);
+    write("MDX.AGE", armor ? armored(binary) : binary);
+    testing::FaultyOs os(clock);
+    os.roomFor(kCards.size());
+    EXPECT_EQ(run(false, os, {"pass"}), "");
+    EXPECT_EQ(listing(), "MDX.DAT ");
+    EXPECT_EQ(read("MDX.DAT"), kCards);
+    std::filesystem::remove(file("MDX.DAT"));
   }
 }
 

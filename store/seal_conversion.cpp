@@ -162,9 +162,14 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   const std::string& sealed = store.sealedFile();
   startConversion(choice, store, sealed, plain, "unseal", "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
-  const SealHeader header = SealedFileReader(*file).header();
-  const off_t plainSize = static_cast<off_t>(plainSizeOf(static_cast<uint64_t>(
-      std::max<off_t>(file->size() - static_cast<off_t>(header.text.size()), 0))));
+  const SealedFileReader start(*file);
+  const SealHeader header = start.header();
+  // The room the plain file will take, reserved beforehand; none for an armored file, whose
+  // length would ask for about a third more than the plain file needs.
+  const off_t plainSize =
+      start.armored() ? 0
+                      : static_cast<off_t>(plainSizeOf(static_cast<uint64_t>(std::max<off_t>(
+                            file->size() - static_cast<off_t>(header.text.size()), 0))));
   file->close();
   MadeFile made(choice, plain, sealed);
   Rewrite output(choice, plain);

@@ -109,6 +109,10 @@ int FaultyOs::callFtruncate(int fd, off_t length) {
 
 int FaultyOs::callReserve(int fd, off_t length) {
   if (trip("reserve", pathOf(fd))) return -1;
+  if (room_ && static_cast<size_t>(length) > *room_) {
+    errno = ENOSPC;
+    return -1;
+  }
   return Os::callReserve(fd, length);
 }
 

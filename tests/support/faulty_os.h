@@ -51,7 +51,8 @@ class FaultyOs : public Os {
   int calls(const std::string& call) const;
   // A disk with room for `bytes` more bytes of writes, as a real full disk behaves: a write that
   // does not fit takes what fits and returns that short count, and the next one fails with
-  // ENOSPC until room is made again. Nothing is given back when a file is removed.
+  // ENOSPC until room is made again; a reservation of more than there is room for fails with
+  // ENOSPC. Nothing is given back when a file is removed.
   void roomFor(size_t bytes) { room_ = bytes; }
   int failures() const { return failures_; }
 
