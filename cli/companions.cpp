@@ -52,21 +52,33 @@ bool nameContains(std::string_view name, std::string_view folded) {
   return false;
 }
 
+// The account number as a listing shows it: masked when asked, held until the next card.
+class ShownAccount {
+ public:
+  explicit ShownAccount(bool mask) : mask_(mask) {}
+  std::string_view operator()(std::string_view account) {
+    if (!mask_) return account;
+    masked_ = masked(account);
+    return masked_;
+  }
+
+ private:
+  bool mask_;
+  std::string masked_;
+};
+
 // Cards whose name holds the text, in any case.
 class NameSelection : public CardSelection {
  public:
-  NameSelection(std::string folded, bool mask) : folded_(std::move(folded)), mask_(mask) {}
+  NameSelection(std::string folded, bool mask) : folded_(std::move(folded)), account_(mask) {}
   bool mayList(std::string_view name) override { return nameContains(name, folded_); }
   std::optional<ListedRow> row(const CardView& card) override {
-    std::string_view account = card.account;
-    if (mask_) account = masked_ = masked(account);
-    return ListedRow{card.name, account, card.expires, card.phone};
+    return ListedRow{card.name, account_(card.account), card.expires, card.phone};
   }
 
  private:
   std::string folded_;
-  bool mask_;
-  std::string masked_;
+  ShownAccount account_;
 };
 
 int find(const Command& command) {
@@ -87,7 +99,7 @@ int find(const Command& command) {
 class ExpirySelection : public CardSelection {
  public:
   ExpirySelection(const CalendarDate& today, int withinDays, bool mask)
-      : today_(today), withinDays_(withinDays), mask_(mask) {}
+      : today_(today), withinDays_(withinDays), account_(mask) {}
   std::optional<ListedRow> row(const CardView& card) override {
     const std::optional<ExpiryMonth> expiry = readExpiry(card.expires, today_);
     if (!expiry) {
@@ -100,17 +112,14 @@ class ExpirySelection : public CardSelection {
     } else {
       return std::nullopt;
     }
-    std::string_view account = card.account;
-    if (mask_) account = masked_ = masked(account);
-    return ListedRow{card.name, account, card.expires, state_};
+    return ListedRow{card.name, account_(card.account), card.expires, state_};
   }
 
  private:
   CalendarDate today_;
   int withinDays_;
-  bool mask_;
+  ShownAccount account_;
   std::string state_;
-  std::string masked_;
 };
 
 int expiring(const Command& command) {
