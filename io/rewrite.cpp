@@ -15,6 +15,7 @@
 #include "io/file_open.h"
 #include "io/input_file.h"
 #include "io/trusted_path.h"
+#include "text/dos_path.h"
 
 namespace talveron {
 namespace {
@@ -26,9 +27,6 @@ constexpr off_t kWriteOutStep = off_t{8} << 20;
 constexpr mode_t kNewFileMode = 0600;
 constexpr mode_t kPermissionBits = 0777;
 
-// The card files of a data directory: the temporary files of all three are cleared away by any
-// rewrite there.
-constexpr std::array<std::string_view, 3> kCardFiles = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
 constexpr std::string_view kTemporaryMark = ".new-";
 
 bool isDigits(std::string_view text) {
@@ -42,9 +40,9 @@ bool isLeftover(std::string_view name, std::string_view file) {
 }
 
 // Clears away what killed runs of this user left in the directory of the file: temporary files of
-// the file itself and of every card file there. The directory is locked, so no other TALVERON is
-// writing one of them now, and this attempt creates its own only afterwards; a name that belongs
-// to someone else, a directory and a link stay.
+// the file itself and of every card file there (all three, whichever this rewrite is for). The
+// directory is locked, so no other TALVERON is writing one of them now, and this attempt creates
+// its own only afterwards; a name that belongs to someone else, a directory and a link stay.
 void removeLeftovers(Os& os, const ResolvedFile& target) {
   const DirectoryAt& directory = target.directory.at();
   std::vector<std::string> names;

@@ -12,9 +12,6 @@
 namespace talveron {
 namespace {
 
-// The card files of a data directory: the plain one, its encoded form and its sealed form.
-constexpr std::string_view kCardFiles[] = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
-
 // Marks the store's own steps for as long as it lives.
 class Busy {
  public:

@@ -4,6 +4,7 @@
 // other text is a host path, used as typed.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ std::string hostPath(std::string_view typed, std::string_view home);
 
 // The same with the home directory from $HOME.
 std::string hostPath(std::string_view typed);
+
+// The card files of a data directory: the plain one, its encoded form and its sealed form.
+inline constexpr std::array<std::string_view, 3> kCardFiles = {"MDX.DAT", "MDX.ENC", "MDX.AGE"};
 
 // The host name of a file of the data directory: the data path followed directly by the name.
 inline std::string dataFileName(std::string_view dataPath, std::string_view name) {
