@@ -9,13 +9,14 @@
 
 namespace talveron {
 
-bool isThere(MenuChoice& choice, const std::string& path) {
-  return choice.run(path, [&](const std::string& name) {
-    struct stat status {};
-    if (choice.os().lstat(name, &status) == 0) return true;
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    failFile("open", name, errno);
-  });
+std::optional<struct stat> lookAt(MenuChoice& choice, const std::string& path) {
+  return choice.run(
+      path, [&](const std::string& name) -> std::optional<struct stat> {
+        struct stat status {};
+        if (choice.os().lstat(name, &status) == 0) return status;
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        failFile("open", name, errno);
+      });
 }
 
 void deleteFile(MenuChoice& choice, const std::string& path) {

@@ -29,13 +29,8 @@ void refuseExisting(MenuChoice& choice, const std::string& path, std::string_vie
 // A symbolic link at the file a conversion reads is not converted: removing that file would
 // remove what the link points to and leave the link naming nothing. Looked at under the lock.
 void refuseLink(MenuChoice& choice, const std::string& path, std::string_view conversion) {
-  const bool link = choice.run(path, [&](const std::string& name) {
-    struct stat status {};
-    if (choice.os().lstat(name, &status) == 0) return S_ISLNK(status.st_mode);
-    if (errno == ENOENT || errno == ENOTDIR) return false;
-    failFile("open", name, errno);
-  });
-  if (link) {
+  const std::optional<struct stat> status = lookAt(choice, path);
+  if (status && S_ISLNK(status->st_mode)) {
     throw ConversionRefused{path + " is a symbolic link; " + std::string(conversion) +
                             " the file it names in its own directory"};
   }
