@@ -4,6 +4,8 @@
 #include "shell/sync_commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
@@ -146,6 +148,30 @@ TEST_F(SyncCommands, AFailedCallOfAMergeLeavesOursAsItWasOrMerged) {
       EXPECT_EQ(names(), (std::vector<std::string>{"base", "ours", "theirs"}));
     });
   }
+}
+
+// Ours in a directory others may write (git's temporary file in a shared work tree), where
+// another user has put a link to the user's private file in its place: the merge writes nothing
+// through it.
+TEST_F(SyncCommands, AMergeNeverWritesThroughALinkAnotherUserPlantedAsOurs) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
+  constexpr uid_t kUser = 1000;
+  constexpr uid_t kOther = 1001;
+  ASSERT_EQ(::chmod(dir().c_str(), 01777), 0);
+  writeFile("secret", "PRIVATE\r\n");
+  ASSERT_EQ(::lchown(path("secret").c_str(), kUser, kUser), 0);
+  writeFile("base", card("A", "1"));
+  writeFile("theirs", card("A", "1") + card("T", "1"));
+  ASSERT_EQ(::symlink(path("secret").c_str(), path("ours").c_str()), 0);
+  ASSERT_EQ(::lchown(path("ours").c_str(), kOther, kOther), 0);
+  Clock clock;
+  testing::FaultyOs os(clock);
+  os.runAs(kUser);
+  const Ran ran = runOn(os, {"merge", path("base"), path("ours"), path("theirs")});
+  EXPECT_EQ(ran.status, 1);
+  EXPECT_NE(ran.err.find("belongs to another user"), std::string::npos) << ran.err;
+  EXPECT_EQ(readFile("secret"), "PRIVATE\r\n");
+  EXPECT_EQ(names(), (std::vector<std::string>{"base", "ours", "secret", "theirs"}));
 }
 
 TEST_F(SyncCommands, TextconvPrintsCardLinesAsUtf8) {
