@@ -31,8 +31,9 @@ class Git {
     std::string firstError;
     const int status = os_.runProgram(argv, &output, &firstError);
     if (status < 0) {
-      throw SyncFailed{std::string("git cannot be run: ") + std::strerror(errno) +
-                       "; nothing was written"};
+      // Said without "nothing was written": git may stop running between the settings, after
+      // .gitattributes was written.
+      throw SyncFailed{std::string("git cannot be run: ") + std::strerror(errno)};
     }
     if (error != nullptr) *error = firstError;
     return {status, output};
