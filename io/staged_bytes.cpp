@@ -50,7 +50,7 @@ void StagedBytes::openTemporary(const std::string& file) {
   fd_ = fd;
   // Read and written through the descriptor alone from here on.
   if (os.unlinkAt(directory.at(), name) < 0) {
-    leftPath_ = directoryOf(file) + "/" + name;
+    leftPath_ = directory.at().pathOf(name);
     leftName_ = name;
     leftIn_.emplace(std::move(directory));
   }
