@@ -158,7 +158,7 @@ void unsealCardFile(MenuChoice& choice, CardStore& store, SealedFileDialog& dial
   startConversion(choice, store, sealed, plain, "unseal", "seal or move it first");
   std::unique_ptr<InputFile> file = InputFile::open(choice, sealed, Locking::kForWriting);
   const SealedFileReader start(*file);
-  const SealHeader header = start.header();
+  const SealHeader& header = start.header();
   // The room the plain file will take, reserved beforehand; none for an armored file, whose
   // length would ask for about a third more than the plain file needs.
   const off_t plainSize =
