@@ -123,7 +123,11 @@ TEST_F(SealCommands, RefusalsLeaveTheFilesAsTheyWere) {
   EXPECT_EQ(listing(), "MDX.DAT ");
   ASSERT_EQ(run(true, os, {"pass", "pass"}), "");
   write("MDX.DAT", "new");
-  EXPECT_NE(run(true, os, {"pass", "pass"}).find("MDX.AGE already exists"), std::string::npos);
+  EXPECT_NE(
+      run(true, os, {"pass", "pass"}).find("MDX.AGE already exists beside MDX.DAT; move away"),
+      std::string::npos);
+  EXPECT_NE(run(false, os, {"pass"}).find("MDX.DAT already exists beside MDX.AGE; move away"),
+            std::string::npos);
   unlink(file("MDX.DAT").c_str());
   EXPECT_NE(run(false, os, {"wrong"}).find("wrong passphrase"), std::string::npos);
   EXPECT_EQ(listing(), "MDX.AGE ");

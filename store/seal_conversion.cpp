@@ -19,11 +19,17 @@
 namespace talveron {
 namespace {
 
-// Under the lock: the file must not be there.
-void refuseExisting(MenuChoice& choice, const std::string& path, std::string_view why) {
-  if (isThere(choice, path)) {
-    throw ConversionRefused{path + " already exists; " + std::string(why)};
+// Under the lock: the file a conversion makes must not be there. Beside the file it reads, both
+// forms are there (a conversion that was killed before it removed the old one, or another
+// program's file): neither conversion can go on, so the advice is to keep one, not to convert.
+void refuseExisting(MenuChoice& choice, const std::string& path, const std::string& from,
+                    std::string_view why) {
+  if (!isThere(choice, path)) return;
+  if (isThere(choice, from)) {
+    throw ConversionRefused{path + " already exists beside " + baseName(from) +
+                            "; move away the one not wanted"};
   }
+  throw ConversionRefused{path + " already exists; " + std::string(why)};
 }
 
 // A symbolic link at the file a conversion reads is not converted: removing that file would
@@ -109,7 +115,7 @@ void startConversion(MenuChoice& choice, CardStore& store, const std::string& fr
   choice.run(store.plainFile(), [&](const std::string& name) { choice.lockFor(name); });
   store.keepCardsLocked();
   refuseLink(choice, from, conversion);
-  refuseExisting(choice, to, advice);
+  refuseExisting(choice, to, from, advice);
 }
 
 }  // namespace
