@@ -70,7 +70,7 @@ constexpr std::string_view kHelp =
     "                           unknown expiry; status 3 when any is listed\n"
     "  export --format csv|keepass-xml|bitwarden-json\n"
     "                           every card on the standard output\n"
-    "  import --format csv|bitwarden-json FILE\n"
+    "  import --format csv|bitwarden-json|keepass-xml FILE\n"
     "                           adds the cards of FILE, all of them or none\n"
     "On a sealed card file (MDX.AGE) each asks for its passphrase on the terminal.\n"
     "\n"
