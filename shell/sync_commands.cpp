@@ -146,7 +146,7 @@ bool isSyncCommand(std::string_view word) {
 int runSyncCommand(std::span<const std::string_view> arguments, Os& os, PassphrasePrompt& prompt,
                    const std::string& program, std::ostream& out, std::ostream& err) {
   const SyncRule& rule = *ruleFor(arguments[0]);
-  if (arguments.size() == 2 && arguments[1] == "--help") {
+  if (arguments.size() == 2 && (arguments[1] == "--help" || arguments[1] == "-h")) {
     out << "Usage: " << rule.usage << "\n\n" << kSyncHelp;
     return out.flush() ? 0 : 1;
   }

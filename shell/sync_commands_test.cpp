@@ -76,11 +76,13 @@ TEST_F(SyncCommands, UsageErrorsAreOneLineAndStatusTwo) {
 
 TEST_F(SyncCommands, HelpShowsTheCommandsUsage) {
   for (const char* command : {"merge", "textconv", "git-setup"}) {
-    const Ran ran = run({command, "--help"});
-    EXPECT_EQ(ran.status, 0);
-    EXPECT_EQ(ran.out.rfind(std::string("Usage: talveron ") + command, 0), 0u) << ran.out;
-    EXPECT_NE(ran.out.find("git add"), std::string::npos);
-    EXPECT_EQ(ran.err, "");
+    for (const char* help : {"--help", "-h"}) {
+      const Ran ran = run({command, help});
+      EXPECT_EQ(ran.status, 0) << command << " " << help;
+      EXPECT_EQ(ran.out.rfind(std::string("Usage: talveron ") + command, 0), 0u) << ran.out;
+      EXPECT_NE(ran.out.find("git add"), std::string::npos);
+      EXPECT_EQ(ran.err, "");
+    }
   }
 }
 
